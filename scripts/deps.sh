@@ -1,0 +1,32 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages Kelvarion needs.
+kelvarion_packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
+    libusb-1.0-0-dev libuvc-dev libturbojpeg0-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
+    libplist-dev libfontconfig-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+kelvarion_install_deps() {
+    local missing=() p
+    for p in "${kelvarion_packages[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "Kelvarion needs these Debian packages. Install them with:" >&2
+        echo "  sudo apt-get install ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+kelvarion_configure_and_build() {
+    local dir="$1"; shift
+    cmake -S "$kelvarion_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVARION_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}

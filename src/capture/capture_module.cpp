@@ -1,0 +1,4 @@
+// Anchor of the capture library until its first class lands.
+namespace kelvarion {
+void captureModuleAnchor() {}
+} // namespace kelvarion

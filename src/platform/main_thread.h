@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+namespace kelvarion::mainthread {
+
+// True on the thread that runs the application's event loop (or when no application exists).
+bool isMainThread();
+
+// Queues the task on the main thread's event loop and returns at once, also on the main thread.
+void runOnMain(std::function<void()> task);
+
+// Runs the task on the main thread and waits for it. On the main thread it runs inline: a blocking
+// queued call to one's own thread would never return. Once quitting has begun the caller stops
+// waiting, so a worker joined by the quit cannot deadlock against it; the task may then not run.
+void runOnMainAndWait(std::function<void()> task);
+
+// Set by the orderly quit before worker threads are joined.
+void beginQuitting();
+bool quitting();
+// For tests that quit more than once in one process.
+void resetQuitting();
+
+} // namespace kelvarion::mainthread

@@ -1,0 +1,131 @@
+#include "platform/settings_store.h"
+
+#include "platform/plist_codec.h"
+#include "platform/system_log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace kelvarion {
+
+namespace {
+std::atomic<SettingsStore*> g_installed{nullptr};
+}
+
+SettingsStore::SettingsStore(QString filePath) : filePath_(std::move(filePath)) { load(); }
+
+SettingsStore& SettingsStore::standard() {
+    if (SettingsStore* installed = g_installed.load())
+        return *installed;
+    static SettingsStore store(defaultFilePath());
+    return store;
+}
+
+void SettingsStore::setStandard(SettingsStore* store) { g_installed.store(store); }
+
+QString SettingsStore::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kelvarion/settings.plist");
+}
+
+void SettingsStore::load() {
+    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
+        return;
+    QString error;
+    const auto root = plist::readFile(filePath_, &error);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
+        stored_ = root->toMap();
+        return;
+    }
+    // Keep the unreadable file for inspection instead of overwriting it with defaults.
+    const QString aside = filePath_ + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    QFile::rename(filePath_, aside);
+    systemLogFormat("Settings file %@ could not be read and was moved to %@", filePath_, aside);
+}
+
+void SettingsStore::registerDefaults(const QVariantMap& defaults) {
+    std::lock_guard lock(mutex_);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        registered_.insert(it.key(), it.value());
+}
+
+QVariant SettingsStore::object(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = stored_.find(key);
+    if (it != stored_.end())
+        return *it;
+    return registered_.value(key);
+}
+
+bool SettingsStore::contains(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    return stored_.contains(key);
+}
+
+bool SettingsStore::boolForKey(const QString& key) const {
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QString) // as the platform store reads "YES"/"1" strings
+        return v.toString().compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+               v.toString().toLongLong() != 0;
+    return v.toBool();
+}
+
+qint64 SettingsStore::integerForKey(const QString& key) const { return object(key).toLongLong(); }
+double SettingsStore::doubleForKey(const QString& key) const { return object(key).toDouble(); }
+
+QString SettingsStore::stringForKey(const QString& key) const {
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QByteArray SettingsStore::dataForKey(const QString& key) const {
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QVariantList SettingsStore::arrayForKey(const QString& key) const {
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+QVariantMap SettingsStore::dictionaryForKey(const QString& key) const {
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+void SettingsStore::setObject(const QString& key, const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    if (!value.isValid())
+        stored_.remove(key);
+    else
+        stored_.insert(key, value);
+    writeLocked();
+}
+
+void SettingsStore::removeObject(const QString& key) {
+    std::lock_guard lock(mutex_);
+    stored_.remove(key);
+    writeLocked();
+}
+
+bool SettingsStore::synchronize() {
+    std::lock_guard lock(mutex_);
+    return writeLocked();
+}
+
+bool SettingsStore::writeLocked() {
+    if (filePath_.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QString error;
+    if (plist::writeFileAtomically(filePath_, stored_, &error))
+        return true;
+    systemLogFormat("Failed to write the settings file %@: %@", filePath_, error);
+    return false;
+}
+
+} // namespace kelvarion
