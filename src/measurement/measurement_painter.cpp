@@ -1,0 +1,147 @@
+#include "measurement/measurement_painter.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace kelvarion {
+
+namespace {
+
+class LayerPainter {
+public:
+    LayerPainter(QPainter& painter, const MeasurementState& state, double canvasHeight)
+        : p_(painter)
+        , s_(state)
+        , height_(canvasHeight)
+        , base_(painter.worldTransform())
+        , flipped_(QTransform(1, 0, 0, -1, 0, canvasHeight) * base_) {}
+
+    void stroke(const QPainterPath& path, const QColor& color, double width, bool dashed = false) {
+        if (path.isEmpty())
+            return;
+        QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        // The default miter limit of the other toolkits: a miter ten line widths long.
+        pen.setMiterLimit(5);
+        if (dashed) {
+            // QPen measures dashes in line widths; the pattern is in picture pixels.
+            const double unit = width > 0 ? width : 1.0;
+            pen.setDashPattern(
+                {s_.guidelineDashPattern[0] / unit, s_.guidelineDashPattern[1] / unit});
+            pen.setDashOffset(0);
+        }
+        p_.setWorldTransform(flipped_);
+        p_.strokePath(path, pen);
+    }
+
+    void fill(const QPainterPath& path, const QColor& color) {
+        if (path.isEmpty())
+            return;
+        p_.setWorldTransform(flipped_);
+        p_.fillPath(path, color);
+    }
+
+    void text(const StyledText& text, const QPointF& at, const QColor* color = nullptr) {
+        if (text.text.isEmpty())
+            return;
+        p_.setWorldTransform(base_);
+        p_.setFont(text.attributes.font);
+        p_.setPen(color ? *color : text.attributes.foreground);
+        const QRectF box(at.x(), height_ - at.y() - text.size.height(), text.size.width(),
+                         text.size.height());
+        p_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text.text);
+    }
+
+    void text(const std::optional<StyledText>& text, const QPointF& at) {
+        if (text)
+            this->text(*text, at);
+    }
+
+    void finish() { p_.setWorldTransform(base_); }
+
+private:
+    QPainter& p_;
+    const MeasurementState& s_;
+    double height_;
+    QTransform base_;
+    QTransform flipped_;
+};
+
+} // namespace
+
+void paintMeasurementLayers(QPainter& painter, const MeasurementState& s, PaintScope scope,
+                            double canvasHeight) {
+    const bool onScreen = scope == PaintScope::OnScreen;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setBrush(Qt::NoBrush);
+    LayerPainter layer(painter, s, canvasHeight);
+
+    if (s.gridLinesEnabled) {
+        layer.stroke(s.gridPath, s.gridLineColor, s.measurementLineWidth);
+        layer.text(s.gridPitchString, s.gridPitchStringPosition);
+    }
+    if (onScreen && s.moveResultString)
+        layer.text(s.resultString, s.resultStringPosition);
+    if (s.drawTimeStamp)
+        layer.text(s.timestampString, s.timestampPosition);
+    if (s.drawTextLabel)
+        layer.text(s.textLabelString, s.textLabelPosition);
+    if (s.drawTextSecondLabel)
+        layer.text(s.textLabelSecondString, s.textLabelSecondPosition);
+    if (s.drawTextComment)
+        layer.text(s.textCommentString, s.textCommentPosition);
+    if (s.drawMeasurementScale) {
+        layer.stroke(s.measurementScalePath, s.measurementColor, 2.0);
+        layer.text(s.measurementScaleString, s.magnificationScalePosition);
+    }
+    for (const MeasurementRecord& r : s.measurementArray) {
+        if (r.measurementLineWidth > 0) {
+            layer.stroke(r.measurement, r.measurementLineColor, r.measurementLineWidth);
+            layer.text(r.resultsText, r.resultsPosition);
+        } else {
+            layer.stroke(r.measurement, r.measurementLineColor, -r.measurementLineWidth, true);
+        }
+    }
+    if (onScreen && s.activelyMeasuring) {
+        const double w = s.measurementLineWidth;
+        layer.stroke(s.activeMeasurement, s.measurementColor, w);
+        if (!s.polygonHasStarted && !s.calibratingDistance)
+            layer.text(s.resultString, s.resultStringPosition);
+        const int mode = s.measurementMode;
+        if ((mode == 3 || mode == 4 || mode == 8) && !s.tmpPath.isEmpty()) {
+            layer.stroke(s.tmpPath, s.measurementColor, w);
+            layer.stroke(s.arcPath, s.measurementColor, w);
+            layer.stroke(s.tmpAngleLine1Path, s.measurementColor, w, true);
+            layer.stroke(s.tmpAngleLine2Path, s.measurementColor, w, true);
+        }
+        if (mode == 7 && s.drawing3PointCircle)
+            layer.stroke(s.tmpPath, s.measurementColor, w);
+    }
+    if (onScreen && s.activateGuidelines) {
+        layer.stroke(s.startGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
+        layer.stroke(s.endGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
+    }
+    if (onScreen && s.measurementMode == 2 && s.continuousLinePolygonCount > 0 &&
+        s.continuousLineHasStarted) {
+        layer.text(s.continousLineResultString,
+                   QPointF(s.resultStringPosition.x(),
+                           s.resultStringPosition.y() - s.resultStringRect.height()));
+    }
+    for (const DrawingRecord& d : s.drawingPathArray)
+        layer.stroke(d.drawingPath, d.drawingLineColor, d.drawingLineWidth);
+    if (onScreen && s.activelyDrawingPath)
+        layer.stroke(s.activeDrawingPath, s.drawingColor, s.drawingLineWidth);
+    if (onScreen && s.showFullScreenEscMessage) {
+        QColor white(Qt::white);
+        white.setAlphaF(s.fadeOpacity);
+        layer.fill(s.escFullScreenPath, white);
+        QColor black(Qt::black);
+        black.setAlphaF(s.fadeOpacity);
+        layer.text(s.escFullScreenMessage, s.escFullScreenMessagePosition, &black);
+    }
+    layer.finish();
+    painter.restore();
+}
+
+} // namespace kelvarion

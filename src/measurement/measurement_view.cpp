@@ -1,0 +1,209 @@
+#include "measurement/measurement_view.h"
+
+#include "measurement/magnifying_glass_view.h"
+#include "measurement/measurement_cursor.h"
+#include "measurement/measurement_painter.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/scheduler.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantMap>
+
+namespace kelvarion {
+
+namespace {
+
+constexpr std::chrono::milliseconds kEscHintDuration{1500};
+
+} // namespace
+
+MeasurementView::MeasurementView(QWidget* parent, Scheduler* scheduler, TextMeasurer measurer)
+    : QWidget(parent)
+    , model_(this, std::move(measurer)) {
+    if (!scheduler) {
+        ownScheduler_ = std::make_unique<QtScheduler>();
+        scheduler = ownScheduler_.get();
+    }
+    scheduler_ = scheduler;
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    resetCursorRects();
+    setCursor(measurementCursor());
+}
+
+MeasurementView::~MeasurementView() {
+    if (escTimer_)
+        scheduler_->cancel(escTimer_);
+    model_.setHost(nullptr);
+}
+
+void MeasurementView::setMeasurementImage(const QImage& picture, const QSizeF& imageSize,
+                                          MagnifyingGlassView* magnifyingGlass) {
+    currentImage_ = picture;
+    model_.setMeasurementImageSize(imageSize);
+    setAttribute(Qt::WA_OpaquePaintEvent, model_.state().measurementViewOpaque);
+    magnifyingGlass_ = magnifyingGlass;
+    if (magnifyingGlass_)
+        magnifyingGlass_->setMagnifyingGlassImage(picture);
+    update();
+}
+
+QImage MeasurementView::pictureCopy() const {
+    // A full copy: painting never touches the picture its owner keeps.
+    QImage copy = currentImage_.convertToFormat(currentImage_.hasAlphaChannel()
+                                                    ? QImage::Format_ARGB32_Premultiplied
+                                                    : QImage::Format_RGB32);
+    copy.detach();
+    return copy;
+}
+
+QImage MeasurementView::image() {
+    if (currentImage_.isNull())
+        return {};
+    model_.commitPendingResult();
+    QImage composite = pictureCopy();
+    {
+        QPainter painter(&composite);
+        paintMeasurementLayers(painter, model_.state(), PaintScope::BurnedIn, composite.height());
+    }
+    modifiedImage_ = composite;
+    return composite;
+}
+
+QImage MeasurementView::composeFrame() {
+    const MeasurementState& s = model_.state();
+    QImage composite;
+    if (s.liveViewMode) {
+        composite = QImage(s.currentViewSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        composite.fill(Qt::transparent);
+    } else {
+        composite = pictureCopy();
+    }
+    if (!composite.isNull()) {
+        QPainter painter(&composite);
+        paintMeasurementLayers(painter, s, PaintScope::OnScreen, composite.height());
+    }
+    modifiedImage_ = composite;
+    return composite;
+}
+
+void MeasurementView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (model_.state().liveViewMode)
+        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.1));
+    if (currentImage_.isNull()) {
+        painter.setPen(QPen(QColor::fromRgbF(0.2, 0.2, 0.2, 1), 1.0));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    const QImage frame = composeFrame();
+    if (frame.isNull())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+}
+
+QPointF MeasurementView::picturePoint(const QPointF& widgetPoint) const {
+    return pictureFromWidgetPoint(widgetPoint, height(), model_.state().transformFreehandPath);
+}
+
+void MeasurementView::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The secondary button stands for the control-click.
+    const bool control = (event->modifiers() & Qt::ControlModifier) || button == Qt::RightButton;
+    model_.mouseDown(picturePoint(event->position()), control);
+    event->accept();
+}
+
+void MeasurementView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = picturePoint(event->position());
+    if (event->buttons() & (Qt::LeftButton | Qt::RightButton)) {
+        model_.mouseDragged(p);
+    } else {
+        model_.mouseMoved(p);
+        showCursorAt(event->position());
+    }
+    event->accept();
+}
+
+void MeasurementView::mouseReleaseEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    model_.mouseUp(picturePoint(event->position()));
+    showCursorAt(event->position());
+    event->accept();
+}
+
+void MeasurementView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    resetCursorRects();
+}
+
+void MeasurementView::resetCursorRects() {
+    if (isVisible())
+        showCursorAt(mapFromGlobal(QCursor::pos()));
+}
+
+void MeasurementView::showCursorAt(const QPointF& widgetPoint) {
+    if (closedHand_)
+        return;
+    // Made afresh for each look-up, so a moved or re-made text never leaves a stale area.
+    const auto areas = cursorAreas(model_.state(), size());
+    if (cursorShapeAt(areas, widgetPoint) == MeasurementCursorShape::OpenHand)
+        setCursor(Qt::OpenHandCursor);
+    else
+        setCursor(measurementCursor());
+}
+
+void MeasurementView::pushClosedHandCursor() {
+    closedHand_ = true;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void MeasurementView::popCursor() {
+    closedHand_ = false;
+    if (isVisible())
+        showCursorAt(mapFromGlobal(QCursor::pos()));
+}
+
+void MeasurementView::setMagnifyingGlassDisplayRect(const QRectF& pictureRect) {
+    if (!magnifyingGlass_)
+        return;
+    magnifyingGlass_->setMagnifyingGlassDisplayRect(pictureRect);
+    magnifyingGlass_->update();
+}
+
+void MeasurementView::postCommentTextFieldAction(const QString& action) {
+    QVariantMap object;
+    object.insert(QString::fromLatin1(names::kCommentTextFieldAction), action);
+    object.insert(QString::fromLatin1(names::kMeasurementController),
+                  QVariant::fromValue<QObject*>(measurementController_.data()));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(names::kMeasurementTextCommentTextField), object);
+}
+
+void MeasurementView::setFullScreenMode(bool on, const QSizeF&) {
+    if (escTimer_) {
+        scheduler_->cancel(escTimer_);
+        escTimer_ = 0;
+    }
+    model_.setFullScreenMode(on);
+    if (!on)
+        return;
+    escTimer_ = scheduler_->scheduleAfter(kEscHintDuration, [this] {
+        escTimer_ = 0;
+        model_.removeEscFullScreenMode();
+    });
+}
+
+} // namespace kelvarion
