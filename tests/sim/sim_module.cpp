@@ -1,4 +1,0 @@
-// Anchor of the simulated-camera library until its first class lands.
-namespace kelvarion::sim {
-void simModuleAnchor() {}
-} // namespace kelvarion::sim

@@ -1,0 +1,351 @@
+#include "sim/simulated_camera.h"
+
+#include <algorithm>
+
+namespace kelvarion::sim {
+
+namespace {
+
+constexpr std::uint8_t kPic = 0x62;    // microcontroller
+constexpr std::uint8_t kSensor = 0x34; // image sensor
+constexpr std::uint8_t kLens46 = 0x46;
+constexpr std::uint8_t kLens18 = 0x18;
+
+bool is(std::span<const std::uint8_t> data, std::initializer_list<std::uint8_t> prefix) {
+    if (data.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
+std::uint16_t le16(std::uint8_t lo, std::uint8_t hi) {
+    return std::uint16_t(lo | (hi << 8));
+}
+
+} // namespace
+
+SimulatedCamera::SimulatedCamera() {
+    pic_.fill(0xFF);
+}
+
+int SimulatedCamera::handle(const ControlRequest& request, std::span<std::uint8_t> data) {
+    if (std::optional<int> failure = injectedFailure(request)) {
+        const std::span<const std::uint8_t> shown =
+            request.isIn() ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(data);
+        transcript_.addRequest(request, shown, data.size(), *failure);
+        return *failure;
+    }
+    if (request.isIn()) {
+        std::fill(data.begin(), data.end(), std::uint8_t(0));
+        handleIn(request, data);
+    } else {
+        handleOut(request, data);
+    }
+    transcript_.addRequest(request, data, data.size(), usbstatus::kSuccess);
+    return usbstatus::kSuccess;
+}
+
+void SimulatedCamera::writePic(std::uint8_t reg, std::uint8_t value) {
+    pic_[reg] = value;
+    picWrites_.emplace_back(reg, value);
+}
+
+void SimulatedCamera::handleOut(const ControlRequest& r, std::span<const std::uint8_t> d) {
+    if (r.requestType == 0x41 && r.request == 0x08) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            gpio_[std::uint16_t(r.value + i)] = d[i];
+        return;
+    }
+    if (r.requestType != 0x21 || r.request != 0x01)
+        return;
+    const std::uint8_t unit = r.index >> 8;
+    if ((r.index & 0xFF) != 0)
+        return;
+    lastSet_[{unit, r.value}] = std::vector<std::uint8_t>(d.begin(), d.end());
+    const std::uint8_t sel = r.value >> 8;
+
+    if (unit == 2 && r.value == 0x0100 && d.size() >= 2) {
+        // Indirect registers: a write selects a register; the next write stores its value.
+        if (indirectSelected_) {
+            indirect_[*indirectSelected_] = d[0];
+            indirectSelected_.reset();
+        } else {
+            indirectSelected_ = le16(d[0], d[1]);
+        }
+        return;
+    }
+
+    if (unit == 3) {
+        if (r.value == 0x0302 && d.size() == 3 && d[0] == kPic) {
+            writePic(d[1], d[2]); // format B write
+        } else if (r.value == 0x0303 && d.size() == 2 && d[0] == kPic) {
+            selectedB_ = d[1];
+        } else if (r.value == 0x0304 && d.size() == 2) {
+            lensMessages_.push_back({d[0], {d.begin(), d.end()}});
+        } else if (r.value == 0x0200 && is(d, {0x13})) {
+            buttonLatch_ = 0;
+        } else if (r.value == 0x0400 && d.size() == 2) {
+            isoLimit_ = d[0];
+        }
+        return;
+    }
+    if (unit != 4)
+        return;
+
+    switch (sel) {
+    case 0x02: // format A, lens-driver messages in the same layout, quadrant-LED enables
+        if (d.size() == 7 && d[0] == 0x05) {
+            if (d[5] == kPic)
+                writePic(d[3], d[1]);
+            else if (d[5] == kLens46 || d[5] == kLens18)
+                lensMessages_.push_back({d[5], {d.begin(), d.end()}});
+        } else if (d.size() == 7 && d[0] == 0xE0 && d[5] == kPic) {
+            selectedA_ = d[3];
+        } else if (d.size() >= 2 && (d[0] == 0xF2 || d[0] == 0xF3)) {
+            writePic(d[0], d[1]);
+        }
+        break;
+    case 0x05: // formats C and D
+        if (d.size() == 5 && is(d, {kPic, 0x02, 0x01})) {
+            writePic(d[3], d[4]);
+        } else if (d.size() == 4 && is(d, {kPic, 0x01, 0x00})) {
+            selectedCD_ = d[3];
+            readArmedCD_ = false;
+        } else if (!d.empty() && d[0] == kLens46) {
+            lensMessages_.push_back({d[0], {d.begin(), d.end()}});
+        }
+        break;
+    case 0x04:
+        if (d.size() == 3 && is(d, {kPic, 0x01, 0x01}))
+            readArmedCD_ = true;
+        break;
+    case 0x15: // format E and sensor writes
+        if (d.size() == 7 && is(d, {0x00, kPic, 0x00, 0x01}) && d[5] == 0x01)
+            writePic(d[4], d[6]);
+        else if (d.size() == 8 && is(d, {0x00, kSensor, 0x00, 0x02}) && d[6] == 0x01)
+            sensor_[le16(d[5], d[4])] = d[7];
+        break;
+    case 0x14:
+        if (d.size() == 6 && is(d, {0x00, kPic, 0x00, 0x01}) && d[5] == 0x01) {
+            selectedE_ = d[4];
+            selectedSensor_.reset();
+        } else if (d.size() == 7 && is(d, {0x00, kSensor, 0x00, 0x02}) && d[6] == 0x01) {
+            selectedSensor_ = le16(d[5], d[4]);
+            selectedE_.reset();
+        }
+        break;
+    case 0x0A:
+        if (d.size() >= 2)
+            selectedBridge_ = le16(d[0], d[1]);
+        break;
+    case 0x0B:
+        if (d.size() >= 4) {
+            auto& value = bridge_[le16(d[0], d[1])];
+            value[0] = d[3];
+            if (d.size() >= 5)
+                value[1] = d[4];
+        }
+        break;
+    case 0x1A:
+        if (d.size() >= 2)
+            selectedImageProcessor_ = le16(d[0], d[1]);
+        break;
+    case 0x1B:
+        if (d.size() >= 5)
+            imageProcessor_[le16(d[0], d[1])] = {d[3], d[4]};
+        break;
+    case 0x1E:
+        if (d.size() == 5)
+            luma_[{d[0], d[1], d[2], d[3]}] = d[4];
+        break;
+    default:
+        break;
+    }
+}
+
+void SimulatedCamera::handleIn(const ControlRequest& r, std::span<std::uint8_t> d) {
+    if (r.requestType == 0xC1 && r.request == 0x00) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = gpio(std::uint16_t(r.value + i));
+        return;
+    }
+    if (r.requestType != 0xA1)
+        return;
+    if (r.index == 0x0001 && r.value == 0x0100 && r.request == 0x81) {
+        std::copy_n(probe_.begin(), std::min(d.size(), probe_.size()), d.begin());
+        return;
+    }
+    if ((r.index & 0xFF) != 0)
+        return;
+    const std::uint8_t unit = r.index >> 8;
+    const std::uint8_t sel = r.value >> 8;
+    if (r.request == 0x85) {
+        // GET_LEN: the control's length, never used by the host.
+        if (!d.empty())
+            d[0] = 8;
+        return;
+    }
+    if (r.request != 0x81)
+        return;
+
+    if (unit == 2 && r.value == 0x0100) {
+        if (indirectSelected_ && !d.empty())
+            d[0] = indirectRegister(*indirectSelected_);
+        indirectSelected_.reset();
+        return;
+    }
+    if (unit == 3) {
+        if (r.value == 0x0303 && selectedB_ && !d.empty()) {
+            d[0] = pic_[*selectedB_];
+            selectedB_.reset();
+        } else if (r.value == 0x0201 && !d.empty()) {
+            d[0] = buttonLatch_;
+        }
+        return;
+    }
+    if (unit != 4)
+        return;
+
+    switch (sel) {
+    case 0x02:
+        if (d.size() == 5 && selectedA_) {
+            const std::uint8_t reg = *selectedA_;
+            selectedA_.reset();
+            d[0] = 0xE0;
+            d[1] = pic_[reg];
+            d[3] = reg;
+        } else if (d.size() == 7) {
+            d[1] = buttonPressed_ ? 1 : 0; // NoteG button
+        } else if (d.size() == 1) {
+            d[0] = buttonPressed_ ? 0x80 : 0x00;
+        }
+        break;
+    case 0x04:
+        if (readArmedCD_ && selectedCD_ && !d.empty()) {
+            d[0] = pic_[*selectedCD_];
+            selectedCD_.reset();
+            readArmedCD_ = false;
+        }
+        break;
+    case 0x14:
+        if (d.size() >= 2 && selectedE_) {
+            d[1] = pic_[*selectedE_];
+            selectedE_.reset();
+        } else if (d.size() >= 2 && selectedSensor_) {
+            d[1] = sensorRegister(*selectedSensor_);
+            selectedSensor_.reset();
+        }
+        break;
+    case 0x0A:
+        if (selectedBridge_) {
+            const auto value = bridgeRegister(*selectedBridge_);
+            std::copy_n(value.begin(), std::min<std::size_t>(d.size(), 2), d.begin());
+        }
+        break;
+    case 0x1A:
+        if (selectedImageProcessor_) {
+            const auto value = imageProcessorRegister(*selectedImageProcessor_);
+            std::copy_n(value.begin(), std::min<std::size_t>(d.size(), 2), d.begin());
+        }
+        break;
+    case 0x0E:
+        if (!d.empty())
+            d[0] = buttonPressed_ ? 0x08 : 0x00;
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint8_t SimulatedCamera::gpio(std::uint16_t address) const {
+    auto it = gpio_.find(address);
+    return it == gpio_.end() ? 0 : it->second;
+}
+
+void SimulatedCamera::setGpio(std::uint16_t address, std::uint8_t value) {
+    gpio_[address] = value;
+}
+
+std::uint8_t SimulatedCamera::indirectRegister(std::uint16_t address) const {
+    auto it = indirect_.find(address);
+    return it == indirect_.end() ? 0 : it->second;
+}
+
+void SimulatedCamera::setIndirectRegister(std::uint16_t address, std::uint8_t value) {
+    indirect_[address] = value;
+}
+
+void SimulatedCamera::setPicRegisters(
+    std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> values) {
+    for (const auto& [reg, value] : values)
+        pic_[reg] = value;
+}
+
+std::uint8_t SimulatedCamera::sensorRegister(std::uint16_t address) const {
+    auto it = sensor_.find(address);
+    return it == sensor_.end() ? 0 : it->second;
+}
+
+void SimulatedCamera::setSensorRegister(std::uint16_t address, std::uint8_t value) {
+    sensor_[address] = value;
+}
+
+std::array<std::uint8_t, 2> SimulatedCamera::bridgeRegister(std::uint16_t address) const {
+    auto it = bridge_.find(address);
+    return it == bridge_.end() ? std::array<std::uint8_t, 2>{} : it->second;
+}
+
+void SimulatedCamera::setBridgeRegister(std::uint16_t address, std::array<std::uint8_t, 2> value) {
+    bridge_[address] = value;
+}
+
+std::array<std::uint8_t, 2> SimulatedCamera::imageProcessorRegister(std::uint16_t address) const {
+    auto it = imageProcessor_.find(address);
+    return it == imageProcessor_.end() ? std::array<std::uint8_t, 2>{} : it->second;
+}
+
+void SimulatedCamera::setImageProcessorRegister(std::uint16_t address,
+                                                std::array<std::uint8_t, 2> value) {
+    imageProcessor_[address] = value;
+}
+
+std::optional<std::uint8_t> SimulatedCamera::lumaValue(std::array<std::uint8_t, 4> key) const {
+    auto it = luma_.find(key);
+    if (it == luma_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::vector<std::uint8_t>> SimulatedCamera::lastSet(std::uint8_t unit,
+                                                                  std::uint16_t value) const {
+    auto it = lastSet_.find({unit, value});
+    if (it == lastSet_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void SimulatedCamera::setButtonPressed(bool pressed) {
+    buttonPressed_ = pressed;
+    if (pressed)
+        buttonLatch_ = 1;
+}
+
+void SimulatedCamera::failWhere(RequestMatcher matcher, int status, int count) {
+    failures_.push_back({std::move(matcher), status, count});
+}
+
+void SimulatedCamera::failRequest(const ControlRequest& request, int status, int count) {
+    failWhere([request](const ControlRequest& r) { return r == request; }, status, count);
+}
+
+std::optional<int> SimulatedCamera::injectedFailure(const ControlRequest& request) {
+    for (Failure& failure : failures_) {
+        if (failure.remaining == 0 || !failure.matcher(request))
+            continue;
+        if (failure.remaining > 0)
+            --failure.remaining;
+        return failure.status;
+    }
+    return std::nullopt;
+}
+
+} // namespace kelvarion::sim
