@@ -1,13 +1,114 @@
+#include "app/kelvarion_controller.h"
+#include "app/kelvarion_main_window.h"
+#include "capture/capture_system.h"
+#include "platform/power/logind_power_service.h"
 #include "platform/revision.h"
+#include "platform/scheduler.h"
+#include "platform/single_instance.h"
+#include "platform/strings_table.h"
+#include "platform/termination_signals.h"
+#include "platform/usb/empty_usb_bus.h"
+#include "sim/simulated_usb_bus.h"
+#include "sim/synthetic_capture_device_provider.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <memory>
+
+using namespace kelvarion;
+
+namespace {
+
+// The USB bus of the connected cameras: the simulated camera in demo mode.
+std::unique_ptr<UsbBus> makeUsbBus(bool demo) {
+    if (demo) {
+        auto bus = std::make_unique<sim::SimulatedUsbBus>();
+        bus->addDevice(sim::demoCamera());
+        return bus;
+    }
+    // The libusb bus takes this place once the capture layer provides it.
+    return std::make_unique<EmptyUsbBus>();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    kelvarion::setRevision(KELVARION_EARLIER_REVISION ? kelvarion::Revision::Earlier
-                                                      : kelvarion::Revision::Current);
+    setRevision(KELVARION_EARLIER_REVISION ? Revision::Earlier : Revision::Current);
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Kelvarion"));
-    label.show();
+    QApplication::setApplicationName(QStringLiteral("Kelvarion"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVARION_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kelvarion"));
+    // The main window never closes by itself; the quit ends the event loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(localizedString(QStringLiteral("Kelvarion")));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"), localizedString(QStringLiteral("Use a simulated microscope")));
+    parser.addOption(demoOption);
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 localizedString(QStringLiteral("Pictures to open")),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+    QStringList files;
+    for (const QString& file : parser.positionalArguments())
+        files.append(QFileInfo(file).absoluteFilePath());
+
+    SingleInstance instance;
+    if (!instance.claimOrHandOver(files))
+        return 0;
+
+    TerminationSignals termination;
+    QtScheduler scheduler;
+    const std::unique_ptr<UsbBus> bus = makeUsbBus(parser.isSet(demoOption));
+    // The video side of the cameras: in demo mode the simulated camera's moving test pattern.
+    std::unique_ptr<sim::SyntheticCaptureDeviceProvider> demoVideo;
+    std::unique_ptr<CaptureSystem> captureSystem;
+    if (parser.isSet(demoOption)) {
+        demoVideo = std::make_unique<sim::SyntheticCaptureDeviceProvider>(
+            static_cast<sim::SimulatedUsbBus*>(bus.get()));
+        sim::SyntheticVideoOptions paced;
+        paced.paced = true;
+        for (const UsbDeviceInfo& device : bus->devices())
+            demoVideo->attachVideo(device.locationId(), paced);
+        captureSystem = std::make_unique<CaptureSystem>(*demoVideo);
+    }
+    LogindPowerService power;
+
+    KelvarionMainWindow window;
+    ControllerServices services;
+    services.scheduler = &scheduler;
+    services.usbBus = bus.get();
+    services.power = &power;
+    services.captureSystem = captureSystem.get();
+    KelvarionController controller(services);
+    controller.setMainWindow(&window);
+    controller.awakeFromNib();
+    window.show();
+
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &controller,
+                     &KelvarionController::requestTermination);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &controller,
+                     [&controller, &window](const QStringList& handed) {
+                         window.raise();
+                         window.activateWindow();
+                         for (const QString& file : handed)
+                             controller.applicationOpenFile(file);
+                     });
+
+    controller.applicationDidFinishLaunching();
+    // After the start-up: the pictures open with the restored colours and font.
+    QMetaObject::invokeMethod(
+        &controller,
+        [&controller, files] {
+            for (const QString& file : files)
+                controller.applicationOpenFile(file);
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

@@ -54,8 +54,44 @@ inline constexpr char kVideoFps[] = "VideoFps";
 inline constexpr char kCompressionMJPEG[] = "MJPEG";
 inline constexpr char kCompressionYUV[] = "YUV";
 
+// Capture devices and sessions (posted by the capture layer, observed by the capture controller)
+inline constexpr char kCaptureSessionRuntimeError[] = "Capture Session Runtime Error Notification";
+inline constexpr char kCaptureSessionDidStartRunning[] =
+    "Capture Session Did Start Running Notification";
+inline constexpr char kCaptureSessionDidStopRunning[] =
+    "Capture Session Did Stop Running Notification";
+inline constexpr char kCaptureDeviceWasConnected[] = "Capture Device Was Connected Notification";
+inline constexpr char kCaptureDeviceWasDisconnected[] =
+    "Capture Device Was Disconnected Notification";
+
+// Live view: the "CellAction" of its close button in replace-picture mode
+inline constexpr char kCancelReplacePictureMode[] = "CancelReplacePictureMode";
+
 // Movie status and recording
 inline constexpr char kMovieAction[] = "MovieAction";
+inline constexpr char kMovieChannel[] = "MovieChannel";
+inline constexpr char kRecordingRealtimeMovie[] = "RecordingRealtimeMovie";
+inline constexpr char kUpdateMovieFrameCount[] = "UpdateMovieFrameCount";
+inline constexpr char kCreateMovieThumbnail[] = "CreateMovieThumbnail";
+// A recording ended without a finished movie, or ended early; carries "MovieFailureText" and,
+// when what was written is kept as a playable movie, "MovieFilename".
+inline constexpr char kRecordingFailed[] = "RecordingFailed";
+inline constexpr char kMovieFailureText[] = "MovieFailureText";
+inline constexpr char kMovieFrameCount[] = "MovieFrameCount";
+inline constexpr char kMovieType[] = "MovieType";
+inline constexpr char kRealTimeMovie[] = "RealTimeMovie";
+inline constexpr char kTimeLapseMovie[] = "TimeLapseMovie";
+inline constexpr char kMovieTotalFrameCount[] = "MovieTotalFrameCount";
+inline constexpr char kFirstFrameImage[] = "FirstFrameImage";
+// Start dictionaries of the two recordings ("MovieFilename" is in the library section).
+inline constexpr char kMovieFolder[] = "MovieFolder";
+inline constexpr char kSecondsToRecord[] = "SecondsToRecord";
+inline constexpr char kTimeLimitRecording[] = "TimeLimitRecording";
+inline constexpr char kRecordFrameRate[] = "RecordFrameRate";
+inline constexpr char kRecord[] = "Record";
+inline constexpr char kFrameCaptureInterval[] = "FrameCaptureInterval";
+inline constexpr char kNumberOfFramesToCapture[] = "NumberOfFramesToCapture";
+inline constexpr char kPlaybackFrameRate[] = "PlaybackFrameRate";
 
 // Library and grids
 inline constexpr char kCellAction[] = "CellAction";
@@ -65,6 +101,18 @@ inline constexpr char kImageClips[] = "imageClips";
 inline constexpr char kMovieClips[] = "movieClips";
 inline constexpr char kChangePictures[] = "changePictures";
 inline constexpr char kChangeMovies[] = "changeMovies";
+
+// Library files and their records
+inline constexpr char kImageLibraryFileName[] = "OrvaKestImageLibrary.xml";
+inline constexpr char kMovieLibraryFileName[] = "OrvaKestMovieLibrary.xml";
+inline constexpr char kImageFilename[] = "ImageFilename";
+inline constexpr char kTimeStamp[] = "TimeStamp";
+inline constexpr char kDigtalZoom[] = "DigtalZoom"; // spelled so in stored files
+inline constexpr char kMagnification[] = "Magnification";
+inline constexpr char kProductID[] = "ProductID";
+inline constexpr char kTextComment[] = "TextComment";
+inline constexpr char kDeviceSerialNumber[] = "DeviceSerialNumber";
+inline constexpr char kMovieFilename[] = "MovieFilename";
 
 // Measurement and calibration
 inline constexpr char kMeasurementAction[] = "MeasurementAction";
@@ -89,3 +137,35 @@ inline constexpr char kTagLiveOverlayRefreshFormat[] = "liveOverlayMeasurement-r
 inline constexpr char kTagLiveOverlayClosedFormat[] = "liveOverlayMeasurement-closed_%d";
 
 } // namespace kelvarion::names
+
+// Preference keys of the settings store.
+namespace kelvarion::names::pref {
+inline constexpr char kSnapshotSound[] = "SnapshotSound";
+inline constexpr char kNativeResolutionWarning[] = "NativeResolutionWarning";
+inline constexpr char kFirstTime[] = "FirstTime";
+inline constexpr char kCheckForAutoUpdates[] = "CheckForAutoUpdates";
+inline constexpr char kFontName[] = "FontName";
+inline constexpr char kTextLabelColor[] = "TextLabelColor";
+inline constexpr char kTimeStampColor[] = "TimeStampColor";
+inline constexpr char kLiveTimeStampColor[] = "LiveTimeStampColor";
+inline constexpr char kDrawingToolsColor[] = "DrawingToolsColor";
+inline constexpr char kMeasurementToolsColor[] = "MeasurementToolsColor";
+inline constexpr char kMeasurementTextColor[] = "MeasurementTextColor";
+inline constexpr char kGridLineColor[] = "GridLineColor";
+inline constexpr char kMovieQuality[] = "MovieQuality";
+inline constexpr char kMovieCompression[] = "MovieCompression";
+inline constexpr char kSnapKeySetting[] = "SnapKeySetting";
+inline constexpr char kStreamingVideoFormat[] = "StreamingVideoFormat";
+inline constexpr char kImageSaveAsFormat[] = "ImageSaveAsFormat";
+inline constexpr char kLastLEDState[] = "LastLEDState";
+inline constexpr char kActivateTimestamp[] = "ActivateTimestamp";
+inline constexpr char kFilesMovedToDefault[] = "FilesMovedToDefault";
+inline constexpr char kUploadDirectory[] = "UploadDirectory";
+inline constexpr char kImageUploadRootDirectory[] = "ImageUploadRootDirectory";
+inline constexpr char kImageUploadDirectory[] = "ImageUploadDirectory";
+inline constexpr char kPicturesAlbumName[] = "PicturesAlbumName";
+inline constexpr char kCalibrationSettings[] = "CalibrationSettings";
+inline constexpr char kResolutionSettings[] = "ResolutionSettings";
+inline constexpr char kVexSettings[] = "VexSettings";
+inline constexpr char kLiveMagnificationLevel[] = "LiveMagnificationLevel";
+} // namespace kelvarion::names::pref

@@ -197,7 +197,9 @@ std::optional<QVariant> readFile(const QString& path, QString* error) {
 
 bool writeFileAtomically(const QString& path, const QVariant& root, QString* error, Format format) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered flush that stops short (full disk, file-size limit) goes unreported
+    // and commit() would then rename a truncated file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;

@@ -32,6 +32,26 @@ void ProcessState::reset() {
                                &picturesRootFolder, &currentAlbumFolder, &albumThumbnailFolder,
                                &currentAlbumName})
         s->set(QString());
+    connectedCameras.clear();
+    playSnapshotSound = false;
+    nativeResolutionWarningEnabled = true;
+    firstTimeLaunch = true;
+    checkForAutoUpdatesEnabled = true;
+    activateTimestampSetting = false;
+    filesMovedToDefaultSetting = false;
+    fontNameSetting.set(QStringLiteral("Monaco"));
+    textLabelColor.set({0, 0.8, 0, 1});
+    timeStampColor.set({0, 0.8, 0, 1});
+    liveTimeStampColor.set({0, 0.8, 0, 1});
+    drawingToolsColor.set({0, 0, 0.8, 1});
+    measurementToolsColor.set({0.8, 0, 0, 1});
+    measurementTextColor.set({0.8, 0, 0, 1});
+    gridLineColor.set({0.8, 0.8, 0, 1});
+    movieQualitySetting = 1;
+    movieCompressionSetting = 1;
+    snapKeyModes = 17;
+    streamingVideoFormatSetting = 0;
+    imageSaveAsFormat = 0;
 }
 
 } // namespace kelvarion

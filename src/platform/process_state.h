@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/archive_codec.h"
+
 #include <QString>
+#include <QVariantList>
 
 #include <atomic>
 #include <cstdint>
@@ -9,23 +12,30 @@
 
 namespace kelvarion {
 
-// A string that one thread publishes and others read: each read gets an immutable copy.
-class PublishedString {
+// A value that one thread publishes and others read: each read gets an immutable copy.
+template <class T>
+class PublishedValue {
 public:
-    void set(const QString& value) {
-        auto fresh = std::make_shared<const QString>(value);
+    PublishedValue() = default;
+    explicit PublishedValue(const T& initial)
+        : value_(std::make_shared<const T>(initial)) {}
+
+    void set(const T& value) {
+        auto fresh = std::make_shared<const T>(value);
         std::lock_guard lock(mutex_);
         value_ = std::move(fresh);
     }
-    QString get() const {
+    T get() const {
         std::lock_guard lock(mutex_);
-        return value_ ? *value_ : QString();
+        return value_ ? *value_ : T();
     }
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<const QString> value_;
+    std::shared_ptr<const T> value_;
 };
+
+using PublishedString = PublishedValue<QString>;
 
 // The values the application keeps once per process and that the subsystems read directly.
 // Every value another thread reads is atomic; strings are published copies. Owned by the
@@ -68,6 +78,33 @@ struct ProcessState {
     PublishedString currentAlbumFolder;
     PublishedString albumThumbnailFolder;
     PublishedString currentAlbumName;
+
+    // The supported cameras found on the USB bus, one USB device record (QVariantMap with the
+    // four "Qelt..." keys) each, in registry order. Filled once by the camera search; emptied at
+    // quit. Main thread only: nothing off the main thread reads it.
+    QVariantList connectedCameras;
+
+    // Preferences: the values restored from the settings store at start-up (the registered
+    // defaults until then). Written on the main thread together with their keys.
+    std::atomic<bool> playSnapshotSound{false};
+    std::atomic<bool> nativeResolutionWarningEnabled{true};
+    std::atomic<bool> firstTimeLaunch{true};
+    std::atomic<bool> checkForAutoUpdatesEnabled{true};
+    std::atomic<bool> activateTimestampSetting{false};
+    std::atomic<bool> filesMovedToDefaultSetting{false};
+    PublishedString fontNameSetting{QStringLiteral("Monaco")};
+    PublishedValue<RgbaColor> textLabelColor{RgbaColor{0, 0.8, 0, 1}};
+    PublishedValue<RgbaColor> timeStampColor{RgbaColor{0, 0.8, 0, 1}};
+    PublishedValue<RgbaColor> liveTimeStampColor{RgbaColor{0, 0.8, 0, 1}};
+    PublishedValue<RgbaColor> drawingToolsColor{RgbaColor{0, 0, 0.8, 1}};
+    PublishedValue<RgbaColor> measurementToolsColor{RgbaColor{0.8, 0, 0, 1}};
+    PublishedValue<RgbaColor> measurementTextColor{RgbaColor{0.8, 0, 0, 1}};
+    PublishedValue<RgbaColor> gridLineColor{RgbaColor{0.8, 0.8, 0, 1}};
+    std::atomic<std::int64_t> movieQualitySetting{1};
+    std::atomic<std::int64_t> movieCompressionSetting{1};
+    std::atomic<std::int64_t> snapKeyModes{17};
+    std::atomic<std::int64_t> streamingVideoFormatSetting{0};
+    std::atomic<std::int64_t> imageSaveAsFormat{0}; // 0 PNG, 1 JPG
 
     // Back to the values of a fresh process (tests).
     void reset();

@@ -154,7 +154,23 @@ std::vector<std::uint8_t> SyntheticPattern::yuyv(std::uint64_t frame) const {
 std::vector<std::uint8_t> SyntheticPattern::jpeg(std::uint64_t frame, int quality) const {
     if (width_ == 0)
         return {};
-    const Planes planes = render(frame);
+    Planes planes = render(frame);
+    // The pattern is studio-range YUV, as cameras send it; a JPEG holds full-range YCbCr.
+    static const auto ranges = [] {
+        std::array<std::array<std::uint8_t, 256>, 2> tables{};
+        for (int i = 0; i < 256; ++i) {
+            tables[0][std::size_t(i)] =
+                std::uint8_t(std::clamp((i - 16) * 255.0 / 219.0 + 0.5, 0.0, 255.0));
+            tables[1][std::size_t(i)] =
+                std::uint8_t(std::clamp((i - 128) * 255.0 / 224.0 + 128.5, 0.0, 255.0));
+        }
+        return tables;
+    }();
+    for (std::uint8_t& value : planes.y)
+        value = ranges[0][value];
+    for (auto* plane : {&planes.u, &planes.v})
+        for (std::uint8_t& value : *plane)
+            value = ranges[1][value];
     tjhandle compressor = tjInitCompress();
     if (!compressor)
         return {};

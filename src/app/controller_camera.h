@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/camera_session.h"
+#include "app/main_window_camera_host.h"
+#include "capture/snapshot_controller.h"
+#include "platform/notification_center.h"
+
+#include <QPointer>
+#include <QVariantList>
+
+#include <memory>
+
+namespace kelvarion {
+
+class CaptureSystem;
+class ImageClipsDataManager;
+class KelvarionMainWindow;
+class LiveViewWindowHandler;
+class MovieClipsDataManager;
+class Pauser;
+class Scheduler;
+class SettingsStore;
+class UsbBus;
+class UserPreferences;
+
+// The camera side of the application controller: camera set-up on the main window, snapshot
+// saving and the picture and movie library stores that records go to. The controller owns one
+// and forwards its camera search, notifications and quit to it. Thread: main, except
+// imageCapturedNotification, which runs on the still-completion thread.
+class ControllerCamera final : public SnapshotHooks {
+public:
+    struct Services {
+        UsbBus* usbBus = nullptr;
+        Scheduler* scheduler = nullptr;
+        SettingsStore* settings = nullptr;
+        Pauser* pauser = nullptr;
+        UserPreferences* preferences = nullptr;
+        // Null: no capture controller can be made (the set-up shows its alert).
+        CaptureSystem* captureSystem = nullptr;
+    };
+
+    explicit ControllerCamera(Services services);
+    ~ControllerCamera() override;
+    ControllerCamera(const ControllerCamera&) = delete;
+    ControllerCamera& operator=(const ControllerCamera&) = delete;
+
+    void setMainWindow(KelvarionMainWindow* window);
+    void setWindowHandler(LiveViewWindowHandler* handler) { host_.setWindowHandler(handler); }
+
+    // The start-up thumbnail load is done: the library stores open on the current pictures root
+    // and movies folder.
+    void openLibraries();
+    ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
+    MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
+    // Forwarding of new records to the stores; false when the record did not reach the file.
+    bool addImageData(const QVariantList& record) override;
+    bool addMovieData(const QVariantList& record);
+
+    // Notifications.
+    void takeSnapshotMouseDownInView(const Notification& notification);
+    void imageCapturedNotification(const Notification& notification);
+    void userApprovedCameraUsage(const Notification& notification);
+
+    CameraSession& session() { return session_; }
+    SnapshotController& snapshots() { return snapshots_; }
+    MainWindowCameraHost& host() { return host_; }
+
+    // The snapshot's alert.
+    void displayDestinationWarning(const QString& key) override;
+
+private:
+    QPointer<KelvarionMainWindow> window_;
+    MainWindowCameraHost host_;
+    CameraSession session_;
+    SnapshotController snapshots_;
+    std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
+    std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;
+};
+
+} // namespace kelvarion

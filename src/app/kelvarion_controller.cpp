@@ -1,0 +1,422 @@
+#include "app/kelvarion_controller.h"
+
+#include "app/controller_camera.h"
+#include "app/kelvarion_main_window.h"
+#include "app/measurement_windows.h"
+#include "app/update_check.h"
+#include "camera/find_connected_cameras.h"
+#include "camera/kelvarion_sonix_driver.h"
+#include "capture/kelvarion_draw_view.h"
+#include "platform/main_thread.h"
+#include "platform/notification_names.h"
+#include "platform/pauser.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+#include "platform/system_log.h"
+#include "platform/temporary_share_folder.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include <chrono>
+
+namespace kelvarion {
+
+namespace {
+constexpr std::chrono::milliseconds kCameraSearchInterval{2000};
+
+NoMeasurementWindows g_noMeasurementWindows;
+NoUpdateCheck g_noUpdateCheck;
+
+ControllerServices withDefaults(ControllerServices services) {
+    if (!services.settings)
+        services.settings = &SettingsStore::standard();
+    if (!services.pauser)
+        services.pauser = &defaultPauser();
+    if (!services.measurementWindows)
+        services.measurementWindows = &g_noMeasurementWindows;
+    if (!services.updateCheck)
+        services.updateCheck = &g_noUpdateCheck;
+    if (!services.quitApplication)
+        // Not quit(): that first asks every window to close, and the main window refuses.
+        services.quitApplication = [] {
+            QCoreApplication::exit(0);
+        };
+    return services;
+}
+} // namespace
+
+KelvarionController::KelvarionController(ControllerServices services, QObject* parent)
+    : QObject(parent)
+    , services_(withDefaults(std::move(services)))
+    , preferences_(*services_.settings)
+    , camera_(std::make_unique<ControllerCamera>(
+          ControllerCamera::Services{services_.usbBus, services_.scheduler, services_.settings,
+                                     services_.pauser, &preferences_, services_.captureSystem})) {
+    Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
+    ProcessState& state = processState();
+    state.connectedCameras.clear();
+    state.microscopeConnected = false;
+    state.quitting = false;
+    state.asleep = false;
+    state.movieRecording = false;
+    state.stopRecordingRequested = false;
+    state.powerNotificationsRegistered = false;
+    state.recordingMode = 0;
+}
+
+KelvarionController::~KelvarionController() {
+    if (cameraSearchTimer_)
+        services_.scheduler->cancel(cameraSearchTimer_);
+    observers_.clear();
+    if (processState().powerNotificationsRegistered) {
+        services_.power->deregisterForSystemPower();
+        processState().powerNotificationsRegistered = false;
+    }
+    joinWorkerThreads();
+}
+
+void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
+    kelvarionWindow = window;
+    camera_->setMainWindow(window);
+    camera_->host().hooks().statusChanged = [this](int code) {
+        emit microscopeStatusChanged(code);
+    };
+    if (!window)
+        return;
+    connect(window, &KelvarionMainWindow::closeRequested, this,
+            [this] { (void)windowShouldClose(); });
+    connect(window, &KelvarionMainWindow::quitRequested, this,
+            &KelvarionController::requestTermination);
+}
+
+void KelvarionController::setMicroscopeStatus(int code) {
+    if (kelvarionWindow)
+        kelvarionWindow->microscopeDrawView()->setMicroscopeStatusMessage(code);
+    emit microscopeStatusChanged(code);
+}
+
+// ---- Start-up
+
+void KelvarionController::awakeFromNib() {
+    processState().microscopeConnected = false;
+    if (kelvarionWindow) {
+        for (QPushButton* button :
+             {kelvarionWindow->toggleLEDButton(), kelvarionWindow->snapshotButton(),
+              kelvarionWindow->captureRealTimeVideoButton(),
+              kelvarionWindow->captureTimeLapseButton()})
+            button->setEnabled(false);
+        kelvarionWindow->microscopeDrawView()->setDrawMicroscopeVideoImage(false);
+    }
+    setMicroscopeStatus(0);
+}
+
+void KelvarionController::applicationDidFinishLaunching() {
+    // After the current event: the window is on screen before the start-up work blocks.
+    QMetaObject::invokeMethod(
+        this, [this] { continueLaunchingApplication(); }, Qt::QueuedConnection);
+}
+
+void KelvarionController::continueLaunchingApplication() {
+    if (terminated_)
+        return;
+    preferences_.setDefaultPreferences();
+    preferences_.restoreUserPreferences();
+    if (processState().firstTimeLaunch && kelvarionWindow)
+        kelvarionWindow->centerOnScreen();
+    addNotificationObservers();
+    // The text font and its panel come with the live-view window handling.
+    startLookingForMicroscope(true);
+}
+
+void KelvarionController::addNotificationObservers() {
+    if (!observers_.empty())
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    using Handler = void (KelvarionController::*)(const Notification&);
+    const auto observe = [&](const char* name, Handler handler) {
+        observers_.emplace_back(center, QString::fromLatin1(name),
+                                [this, handler](const Notification& n) { (this->*handler)(n); });
+    };
+    const auto observePlain = [&](const char* name, void (KelvarionController::*handler)()) {
+        observers_.emplace_back(center, QString::fromLatin1(name),
+                                [this, handler](const Notification&) { (this->*handler)(); });
+    };
+    observe(names::kReleaseMeasurementWindow, &KelvarionController::releaseMeasurementWindow);
+    observe(names::kReleaseThisWindow, &KelvarionController::releaseThisWindow);
+    observe(names::kUpdateMeasurementData, &KelvarionController::updateMeasurementData);
+    observePlain(names::kExitFullScreen, &KelvarionController::cancelFullScreenMode);
+    observePlain(names::kStopRecordingMovie, &KelvarionController::manuallyStopRecording);
+    observe(names::kCalibration, &KelvarionController::calibrationAction);
+    observe(names::kDeleteSelectedClips, &KelvarionController::deleteSelectedClips);
+    observe(names::kPreviewClip, &KelvarionController::previewClip);
+    observe(names::kRequestSnapshot, &KelvarionController::takeSnapshotMouseDownInView);
+    observe(names::kContextualMenuAction, &KelvarionController::contextualMenuAction);
+    observe(names::kChangedPictureMovieLocation, &KelvarionController::changedPictureMovieLocation);
+    observe(names::kVexLedController, &KelvarionController::vexLEDControllerAction);
+    observe(names::kImageCaptured, &KelvarionController::imageCapturedNotification);
+    observe(names::kMovieStatus, &KelvarionController::movieStatusUpdate);
+    observe(names::kUserApprovedCameraUsage, &KelvarionController::userApprovedCameraUsage);
+    observe(names::kOpenMeasurementTextComment, &KelvarionController::openMeasurementTextComment);
+    observe(names::kMeasurementTextCommentTextField,
+            &KelvarionController::measurementTextCommentTextFieldAction);
+}
+
+void KelvarionController::startLookingForMicroscope(bool start) {
+    if (!start)
+        return;
+    if (processState().checkForAutoUpdatesEnabled) {
+        setMicroscopeStatus(2);
+        services_.updateCheck->autoCheckForUpdates();
+    }
+    // The digital zoom state comes with the live view.
+    setMicroscopeStatus(3);
+    joinWorkerThreads();
+    thumbnailThread_ = std::thread([this] { loadThumbnails(); });
+}
+
+void KelvarionController::loadThumbnails() {
+    // Thread: start-up thumbnail thread. Filling the grids comes with the library; the quit
+    // joins this thread, so its work must end soon once processState().quitting is set.
+    if (services_.thumbnailLoadHook)
+        services_.thumbnailLoadHook();
+    // Queued to this object: dropped if the controller is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this] { loadThumbnailsCompleted(); }, Qt::QueuedConnection);
+}
+
+void KelvarionController::loadThumbnailsCompleted() {
+    if (thumbnailThread_.joinable())
+        thumbnailThread_.join(); // its last step was to hand this over
+    if (terminated_)
+        return;
+    camera_->openLibraries();
+    setMicroscopeStatus(5);
+    checkForNewDevice();
+    // Then the comment overlay of the picture preview is made and the picture grid gets its
+    // library; both come with the library.
+}
+
+bool KelvarionController::applicationOpenFile(const QString& path) {
+    services_.measurementWindows->openThisMeasurementImage(path);
+    return true;
+}
+
+// ---- Camera search
+
+void KelvarionController::checkForNewDevice() {
+    cameraSearchTimer_ = 0;
+    ProcessState& state = processState();
+    if (!state.powerNotificationsRegistered)
+        registerForSleepNotifications();
+    if (!findConnectedCameras(*services_.usbBus)) {
+        cameraSearchTimer_ = services_.scheduler->scheduleAfter(kCameraSearchInterval,
+                                                                [this] { checkForNewDevice(); });
+        return;
+    }
+    const bool sonix = KelvarionSonixDriver::devicesUseSonixDriver(state.connectedCameras);
+    numberOfConnectedOrvaKests = static_cast<std::uint8_t>(state.connectedCameras.size());
+    addSwitchVideoInputMenu();
+    if (sonix) {
+        systemLog(QStringLiteral("Error - Does not support the sonix driver"));
+        return;
+    }
+    state.microscopeConnected = true;
+    startCameraSetUp();
+}
+
+void KelvarionController::addSwitchVideoInputMenu() {
+    camera_->session().addSwitchVideoInputMenu();
+}
+
+void KelvarionController::startCameraSetUp() {
+    // Access check, then the first camera is set up.
+    camera_->session().cameraFound();
+}
+
+// ---- Power
+
+void KelvarionController::registerForSleepNotifications() {
+    const bool registered = services_.power->registerForSystemPower(
+        [this](PowerService::Message message, std::intptr_t argument) {
+            systemPowerCallback(message, argument);
+        });
+    if (!registered) {
+        systemLog(QStringLiteral("Kelvarion IORegisterForSystemPower failed."));
+        return;
+    }
+    processState().powerNotificationsRegistered = true;
+}
+
+void KelvarionController::systemPowerCallback(PowerService::Message message,
+                                              std::intptr_t argument) {
+    switch (message) {
+    case PowerService::Message::CanSystemSleep:
+        // Idle sleep is refused while the application runs.
+        services_.power->cancelPowerChange(argument);
+        break;
+    case PowerService::Message::SystemWillSleep:
+        processState().asleep = true;
+        for (int i = 0; i < 5; ++i)
+            services_.pauser->pause(std::chrono::seconds(1));
+        services_.power->allowPowerChange(argument);
+        break;
+    case PowerService::Message::SystemHasPoweredOn:
+        processState().asleep = false;
+        break;
+    case PowerService::Message::Other:
+        break;
+    }
+}
+
+// ---- Quit
+
+bool KelvarionController::windowShouldClose() {
+    requestTermination();
+    return false;
+}
+
+void KelvarionController::requestTermination() {
+    if (terminated_)
+        return;
+    if (applicationShouldTerminate() == TerminateReply::TerminateNow) {
+        terminationPending_ = false;
+        finishTermination();
+        return;
+    }
+    terminationPending_ = true;
+}
+
+KelvarionController::TerminateReply KelvarionController::applicationShouldTerminate() {
+    cancelFullScreenMode();
+    processState().quitting = true;
+    MeasurementWindows& windows = *services_.measurementWindows;
+    numberOfMeasurementWindowsOpened = windows.count();
+    if (numberOfMeasurementWindowsOpened == 0)
+        return TerminateReply::TerminateNow;
+    windows.performCloseAll();
+    numberOfMeasurementWindowsOpened = windows.count();
+    closingMeasurementWindowsTerminateLater = numberOfMeasurementWindowsOpened != 0;
+    return closingMeasurementWindowsTerminateLater ? TerminateReply::TerminateLater
+                                                   : TerminateReply::TerminateNow;
+}
+
+void KelvarionController::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    if (!terminationPending_ || terminated_)
+        return;
+    terminationPending_ = false;
+    if (shouldTerminate) {
+        finishTermination();
+        return;
+    }
+    // The quit was cancelled (a window kept its unsaved changes).
+    processState().quitting = false;
+    closingMeasurementWindowsTerminateLater = false;
+}
+
+void KelvarionController::finishTermination() {
+    applicationWillTerminate();
+    services_.quitApplication();
+}
+
+void KelvarionController::applicationWillTerminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    ProcessState& state = processState();
+    state.quitting = true;
+    if (cameraSearchTimer_) {
+        services_.scheduler->cancel(cameraSearchTimer_);
+        cameraSearchTimer_ = 0;
+    }
+    if (state.movieRecording)
+        manuallyStopRecording();
+    if (microscope || camera_->session().microscope())
+        closeVideoDevice();
+    state.connectedCameras.clear();
+    previewTextString.clear();
+    previewMovieTextString.clear();
+    deleteTemporaryEmailShareDirectory();
+    preferences_.saveUserPreferences();
+    preferences_.releaseUserPreferences();
+    if (state.powerNotificationsRegistered) {
+        services_.power->deregisterForSystemPower();
+        state.powerNotificationsRegistered = false;
+    }
+    // Workers blocked on the main thread stop waiting; then every worker is joined.
+    mainthread::beginQuitting();
+    joinWorkerThreads();
+    observers_.clear();
+}
+
+void KelvarionController::joinWorkerThreads() {
+    if (thumbnailThread_.joinable())
+        thumbnailThread_.join();
+}
+
+void KelvarionController::closeVideoDevice() {
+    camera_->session().closeVideoDevice(); // shutdownAV, and no camera is set up any more
+    microscope = false;
+}
+
+void KelvarionController::shutdownAV() { camera_->session().shutdownAV(); }
+
+void KelvarionController::deleteTemporaryEmailShareDirectory() {
+    TemporaryShareFolder::remove();
+}
+
+// ---- Notification handlers
+
+void KelvarionController::releaseMeasurementWindow(const Notification& notification) {
+    MeasurementWindows& windows = *services_.measurementWindows;
+    windows.release(notification.object);
+    numberOfMeasurementWindowsOpened = windows.count();
+    if (numberOfMeasurementWindowsOpened != 0)
+        return;
+    if (processState().applicationTerminating() && closingMeasurementWindowsTerminateLater)
+        replyToApplicationShouldTerminate(true);
+    // The magnifier window closes here once it exists.
+}
+
+// The handlers below belong to features of later builds and do nothing yet.
+void KelvarionController::releaseThisWindow(const Notification&) {
+}
+void KelvarionController::updateMeasurementData(const Notification&) {
+}
+void KelvarionController::cancelFullScreenMode() {
+}
+void KelvarionController::manuallyStopRecording() {
+}
+void KelvarionController::calibrationAction(const Notification&) {
+}
+void KelvarionController::deleteSelectedClips(const Notification&) {
+}
+void KelvarionController::previewClip(const Notification&) {
+}
+void KelvarionController::takeSnapshotMouseDownInView(const Notification& notification) {
+    camera_->takeSnapshotMouseDownInView(notification);
+}
+void KelvarionController::contextualMenuAction(const Notification&) {
+}
+void KelvarionController::changedPictureMovieLocation(const Notification&) {
+}
+void KelvarionController::vexLEDControllerAction(const Notification&) {
+}
+// Arrives on the still-picture completion thread.
+void KelvarionController::imageCapturedNotification(const Notification& notification) {
+    camera_->imageCapturedNotification(notification);
+}
+// The time-lapse completion arrives on the movie writer's thread.
+void KelvarionController::movieStatusUpdate(const Notification&) {
+}
+// Arrives on the thread that granted camera access.
+void KelvarionController::userApprovedCameraUsage(const Notification& notification) {
+    camera_->userApprovedCameraUsage(notification);
+}
+void KelvarionController::openMeasurementTextComment(const Notification&) {
+}
+void KelvarionController::measurementTextCommentTextFieldAction(const Notification&) {
+}
+
+} // namespace kelvarion

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/user_preferences.h"
+#include "platform/notification_center.h"
+#include "platform/power/power_service.h"
+#include "platform/scheduler.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace kelvarion {
+
+class CaptureSystem;
+class ControllerCamera;
+class KelvarionMainWindow;
+class MeasurementWindows;
+class Pauser;
+class SettingsStore;
+class UpdateCheck;
+class UsbBus;
+
+// What the controller works with. Required: scheduler, usbBus, power. The others have defaults:
+// the standard settings store, the default pauser, no measurement windows, no update check.
+struct ControllerServices {
+    Scheduler* scheduler = nullptr;
+    UsbBus* usbBus = nullptr;
+    PowerService* power = nullptr;
+    SettingsStore* settings = nullptr;
+    Pauser* pauser = nullptr;
+    MeasurementWindows* measurementWindows = nullptr;
+    UpdateCheck* updateCheck = nullptr;
+    // The capture devices of the cameras; without it no capture controller can be made.
+    CaptureSystem* captureSystem = nullptr;
+    // Runs on the start-up thumbnail thread before its hand-over to the main thread (tests).
+    std::function<void()> thumbnailLoadHook;
+    // Ends the event loop once the quit is done; default QCoreApplication::exit(0).
+    std::function<void()> quitApplication;
+};
+
+// The application controller: starts the application, routes every notification of the windows
+// and views, looks for the camera, handles system sleep and quits in order. It owns the main
+// window's controllers and the process-wide state (processState()); the connected cameras are
+// processState().connectedCameras. Preferences and media folders are its UserPreferences.
+//
+// Notification handlers whose features come in later builds are stubs that do nothing; each says
+// so. Thread: main (notifications posted on other threads reach their handlers there).
+class KelvarionController : public QObject {
+    Q_OBJECT
+public:
+    enum class TerminateReply { TerminateNow, TerminateLater };
+
+    explicit KelvarionController(ControllerServices services, QObject* parent = nullptr);
+    ~KelvarionController() override;
+
+    // Start-up, in this order: the window is given, awakeFromNib, then
+    // applicationDidFinishLaunching queues the rest of the start.
+    void setMainWindow(KelvarionMainWindow* window);
+    void awakeFromNib();
+    void applicationDidFinishLaunching();
+    void continueLaunchingApplication();
+    void addNotificationObservers();
+    void startLookingForMicroscope(bool start);
+    void loadThumbnailsCompleted();
+
+    // A picture file handed to the application (command line, desktop entry, second instance).
+    bool applicationOpenFile(const QString& path);
+
+    // Quit. requestTermination is what the Quit action, the window's close button and the
+    // termination signals call; it asks applicationShouldTerminate and, when the answer is
+    // "now", finishes with applicationWillTerminate. An answer "later" is given by
+    // replyToApplicationShouldTerminate once the last measurement window has closed.
+    bool windowShouldClose();
+    void requestTermination();
+    TerminateReply applicationShouldTerminate();
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    void applicationWillTerminate();
+    bool terminationPending() const { return terminationPending_; }
+    bool terminated() const { return terminated_; }
+
+    void closeVideoDevice();
+    void deleteTemporaryEmailShareDirectory();
+
+    // Camera search: every 2.0 s until a supported camera is found.
+    void checkForNewDevice();
+
+    // System power.
+    void registerForSleepNotifications();
+    void systemPowerCallback(PowerService::Message message, std::intptr_t argument);
+
+    // Notification handlers.
+    void releaseMeasurementWindow(const Notification& notification);
+    void releaseThisWindow(const Notification& notification);
+    void updateMeasurementData(const Notification& notification);
+    void cancelFullScreenMode();
+    void manuallyStopRecording();
+    void calibrationAction(const Notification& notification);
+    void deleteSelectedClips(const Notification& notification);
+    void previewClip(const Notification& notification);
+    void takeSnapshotMouseDownInView(const Notification& notification);
+    void contextualMenuAction(const Notification& notification);
+    void changedPictureMovieLocation(const Notification& notification);
+    void vexLEDControllerAction(const Notification& notification);
+    void imageCapturedNotification(const Notification& notification);
+    void movieStatusUpdate(const Notification& notification);
+    void userApprovedCameraUsage(const Notification& notification);
+    void openMeasurementTextComment(const Notification& notification);
+    void measurementTextCommentTextFieldAction(const Notification& notification);
+
+    UserPreferences& preferences() { return preferences_; }
+    KelvarionMainWindow* mainWindow() const { return kelvarionWindow; }
+    UsbBus& usbBus() const { return *services_.usbBus; }
+    // Camera set-up, snapshot saving and the library stores.
+    ControllerCamera& camera() const { return *camera_; }
+    std::uint64_t measurementWindowsOpened() const { return numberOfMeasurementWindowsOpened; }
+    bool closingWindowsTerminateLater() const { return closingMeasurementWindowsTerminateLater; }
+
+signals:
+    // Every status code the live view is given, in order.
+    void microscopeStatusChanged(int code);
+
+private:
+    void setMicroscopeStatus(int code);
+    void loadThumbnails();
+    void startCameraSetUp();
+    void addSwitchVideoInputMenu();
+    void shutdownAV();
+    void finishTermination();
+    void joinWorkerThreads();
+
+    ControllerServices services_;
+    UserPreferences preferences_;
+    std::vector<ObserverRegistration> observers_;
+    std::unique_ptr<ControllerCamera> camera_;
+    Scheduler::TimerId cameraSearchTimer_ = 0;
+    std::thread thumbnailThread_;
+    bool terminationPending_ = false;
+    bool terminated_ = false;
+
+    // Fields. Outlets of the main window.
+    KelvarionMainWindow* kelvarionWindow = nullptr;
+    // A camera is set up (made by the set-up, cleared by closeVideoDevice).
+    bool microscope = false;
+    // Quit.
+    std::uint64_t numberOfMeasurementWindowsOpened = 0;
+    bool closingMeasurementWindowsTerminateLater = false;
+    // Recording.
+    bool addLiveTimestampFirstVideo = false;
+    QString firstMovieDateFilename;
+    std::int32_t numberOfFramesToCaptureFirstMovie = 30;
+    float numberOfSecondsToRecordFirstMovie = 0;
+    float frameCaptureIntervalFirstMovie = 1.0f;
+    double selectedElapseTimeFirstVideo = 0;
+    std::uint16_t framesWrittenCount = 0;
+    std::uint32_t totalMovieFramesWrittenCount = 0;
+    bool takeSnapshotFirstWindow = false;
+    bool manuallyStoppedRecordingFirstMovie = false;
+    // Camera and live view.
+    float nativeMicroscopeResolutionWidth = 640;
+    float nativeMicroscopeResolutionHeight = 480;
+    float currentImageRatio = 4.0f / 3.0f;
+    float liveMagnificationLevelFirstDevice = 0;
+    float maxDigitalZoomValue = 2.0f;
+    float lastSetMagnificationValue = 1.0f;
+    bool microscopeViewIsFullScreen = false;
+    std::int32_t firstOrvaKestUSBProductID = 0;
+    std::uint8_t numberOfConnectedOrvaKests = 0;
+    std::int64_t currentSelectedDeviceIndex = 0;
+    // Measurement and calibration.
+    bool requestCalibrationImageOpen = false;
+    bool autoOpenMagnifyingGlassWindow = true;
+    bool calibrationManagerIsOpened = false;
+    std::int32_t captureLiveMeasurementOverlay = 0;
+    std::int32_t whichLiveMeasurementOverlayActive = 0;
+    // Library previews.
+    QString previewTextString;
+    QString previewMovieTextString;
+    QString previewCompleteFilename;
+    QString previewMovieCompleteFilename;
+    QString previewPrevResolutionText;
+    bool previewingImageClip = false;
+    bool previewingMovieClip = false;
+    bool replacePictureMode = false;
+    QString replacePictureModeFilename;
+};
+
+} // namespace kelvarion

@@ -1,0 +1,21 @@
+#include "capture/capture_system.h"
+
+#include "platform/main_thread.h"
+
+namespace kelvarion {
+
+CaptureSystem::CaptureSystem(CaptureDeviceProvider& provider)
+    : provider_(provider),
+      stillQueue_(std::make_shared<SerialQueue>(queueLabel(".StillCompletionQueue"))),
+      mainQueue_([](std::function<void()> task) { mainthread::runOnMain(std::move(task)); }) {}
+
+CaptureSystem::~CaptureSystem() {
+    // A snapshot handler may be waiting for the main thread, which is this one.
+    stillQueue_->stop(true);
+}
+
+QString CaptureSystem::queueLabel(const char* suffix) {
+    return QString::fromLatin1(kApplicationIdentifier) + QString::fromLatin1(suffix);
+}
+
+} // namespace kelvarion

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvarion {
+
+// The values of the colour-adjustment sheet, in the units the filters take. The neutral values are
+// the defaults. Thread: any (a plain value).
+struct ColorSettings {
+    using Vector4 = std::array<float, 4>;
+
+    // Colour controls.
+    float saturation = 1.0f;
+    float brightness = 0.0f;
+    float contrast = 1.0f;
+    // Colour matrix rows and bias (red, green, blue, alpha components).
+    Vector4 redGainVector{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 greenGainVector{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4 blueGainVector{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector4 alphaVector{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 biasVector{0.0f, 0.0f, 0.0f, 0.0f};
+    // Gamma power.
+    float gamma = 1.0f;
+    // Hue angle in radians.
+    float hue = 0.0f;
+
+    bool operator==(const ColorSettings&) const = default;
+};
+
+// The four colour filters in order (colour controls, colour matrix, gamma, hue), compiled once
+// from their settings into lookup tables; docs/color_chain.md defines the arithmetic. Immutable
+// after creation, so one chain is shared freely between the main, capture, writer and still
+// threads. Thread: any.
+class ColorFilterChain {
+public:
+    explicit ColorFilterChain(const ColorSettings& settings = {});
+
+    static std::shared_ptr<const ColorFilterChain> make(const ColorSettings& settings);
+    // The chain of neutral values (shared instance).
+    static std::shared_ptr<const ColorFilterChain> neutral();
+
+    const ColorSettings& settings() const { return settings_; }
+
+    // True when the chain leaves every pixel as it is, so callers may skip it.
+    bool isIdentity() const { return kind_ == Kind::Identity; }
+
+    // Adjusts the picture in place. Format_RGB32 and Format_ARGB32 are adjusted as they are (alpha
+    // is kept); any other format is converted to Format_RGB32 first. A null image stays null.
+    void apply(QImage& image) const;
+    // A copy of the picture, adjusted.
+    QImage applied(const QImage& image) const;
+
+    // The exact result for one pixel, computed in floating point (the definition the lookup
+    // tables approximate).
+    static QRgb referencePixel(const ColorSettings& settings, QRgb pixel);
+
+private:
+    enum class Kind { Identity, PerChannel, General };
+
+    void applyRows(std::uint32_t* pixels, qsizetype count) const;
+
+    ColorSettings settings_;
+    Kind kind_ = Kind::Identity;
+    // PerChannel: one table per channel, input byte to output byte.
+    std::array<std::array<std::uint8_t, 256>, 3> channelTable_{};
+    // General: the folded affine stages in fixed point, the gamma table over the clamped affine
+    // result, and the hue rotation in fixed point.
+    std::array<std::int32_t, 9> affineMatrix_{};
+    std::array<std::int32_t, 3> affineBias_{};
+    std::vector<std::uint16_t> gammaTable_;
+    std::array<std::int32_t, 9> hueMatrix_{};
+    bool hueIsIdentity_ = true;
+};
+
+using ColorFilterChainPtr = std::shared_ptr<const ColorFilterChain>;
+
+// The chain in force, published by the main thread and read by any thread without waiting for
+// the writer: each read gets the whole snapshot that was current at that moment. Thread: any.
+class PublishedColorChain {
+public:
+    PublishedColorChain()
+        : chain_(ColorFilterChain::neutral()) {}
+
+    void publish(ColorFilterChainPtr chain) {
+        chain_.store(chain ? std::move(chain) : ColorFilterChain::neutral(),
+                     std::memory_order_release);
+    }
+    ColorFilterChainPtr load() const { return chain_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<ColorFilterChainPtr> chain_;
+};
+
+} // namespace kelvarion

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "capture/video_frame.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kelvarion {
+
+// A one-slot mailbox for the newest frame: a producer on any thread posts, the main thread takes.
+// A post replaces a frame not yet taken, and only the first post after a take wakes the consumer,
+// so at most one wake-up is ever queued however fast frames come. Thread: any.
+class FrameMailbox : public std::enable_shared_from_this<FrameMailbox> {
+public:
+    static std::shared_ptr<FrameMailbox> create();
+
+    // Runs on the main thread once per wake-up; set and cleared on the main thread.
+    void setConsumer(std::function<void()> consumer);
+
+    // Any thread. Returns true when this post queued a wake-up.
+    bool post(VideoFramePtr frame);
+    // Main thread: the newest frame posted since the last take (which may be a null frame, meaning
+    // "no picture"), or nothing; re-arms the wake-up.
+    std::optional<VideoFramePtr> take();
+    bool wakeUpPending() const;
+
+private:
+    FrameMailbox() = default;
+    void deliver();
+
+    mutable std::mutex mutex_;
+    VideoFramePtr slot_;
+    bool hasFrame_ = false;
+    bool pending_ = false;
+    std::function<void()> consumer_; // main thread only
+};
+
+} // namespace kelvarion

@@ -1,0 +1,346 @@
+#include "capture/kelvarion_av_controller.h"
+
+#include "capture/color_adjustment_controller.h"
+#include "capture/kelvarion_draw_view.h"
+#include "platform/main_thread.h"
+#include "platform/notification_names.h"
+#include "platform/revision.h"
+#include "platform/system_log.h"
+#include "platform/usb/usb_device_info.h"
+
+#include <algorithm>
+
+namespace kelvarion {
+
+namespace {
+
+// Products 0x9F0 to 0x9F7 list only these sizes.
+bool listedForProductFamily9F0(const CaptureDeviceFormat& format) {
+    static constexpr int kSizes[][2] = {{1280, 960}, {1440, 1080}, {2560, 1920}, {2880, 2160}};
+    for (const auto& size : kSizes)
+        if (format.width == size[0] && format.height == size[1])
+            return true;
+    return false;
+}
+
+QVariantMap formatDictionary(const CaptureDeviceFormat& format) {
+    QVariantMap map;
+    map.insert(QString::fromLatin1(names::kResolutionWidth), qint32(format.width));
+    map.insert(QString::fromLatin1(names::kResolutionHeight), qint32(format.height));
+    map.insert(QString::fromLatin1(names::kVideoCompression), videoCompression(format));
+    map.insert(QString::fromLatin1(names::kVideoFps), float(highestRateOfFirstRange(format)));
+    return map;
+}
+
+} // namespace
+
+KelvarionAVController::KelvarionAVController(const QVariantMap& deviceRecord,
+                                             qint64 currentAVIndex, CaptureSystem& system)
+    : system_(system), mainQueue_(system.mainQueue()), session_(std::make_unique<CaptureSession>()),
+      timeStampFormatter_(kelvarionTimeStamp_.fileFormatter()) {
+    observe(names::kCaptureSessionRuntimeError,
+            [](const Notification&) { systemLog(QStringLiteral("runtime error")); });
+    observe(names::kCaptureSessionDidStartRunning, [](const Notification&) {});
+    observe(names::kCaptureSessionDidStopRunning, [](const Notification&) {});
+    observe(names::kCaptureDeviceWasConnected, [this](const Notification&) { refreshDevices(); });
+    observe(names::kCaptureDeviceWasDisconnected,
+            [this](const Notification&) { refreshDevices(); });
+    observe(names::kStartRecordingRealTime, [this](const Notification& notification) {
+        setRecordingRealTime(notification.object.toMap());
+    });
+    observe(names::kStartRecordingTimeLapse, [this](const Notification& notification) {
+        setRecordingTimeLapse(notification.object.toMap());
+    });
+
+    const auto locationId = deviceRecord.value(QString::fromLatin1(names::kQeltUSBLocationID)).toUInt();
+    const auto vendorId = deviceRecord.value(QString::fromLatin1(names::kQeltVendorID)).toInt();
+    const auto productId = deviceRecord.value(QString::fromLatin1(names::kQeltProductID)).toInt();
+    const QString exactId =
+        captureDeviceUniqueId(locationId, std::uint16_t(vendorId), std::uint16_t(productId));
+    const QString partialId = QStringLiteral("%1%2")
+                                  .arg(std::uint16_t(vendorId), 4, 16, QLatin1Char('0'))
+                                  .arg(std::uint16_t(productId), 4, 16, QLatin1Char('0'));
+    // The earlier revision does not keep the product ID, so it has no product format filter.
+    pid_ = isEarlierRevision() ? 0 : productId;
+
+    videoDevices_ = system_.deviceProvider().videoDevices();
+    CaptureDevicePtr chosen;
+    // The last device with the exact identifier wins; without one, the last whose identifier
+    // contains vendor and product, passing over the previous controller's device.
+    for (std::size_t i = 0; i < videoDevices_.size(); ++i)
+        if (videoDevices_[i]->uniqueID() == exactId) {
+            chosen = videoDevices_[i];
+            currentVideoDeviceIndex_ = qint64(i);
+        }
+    if (!chosen)
+        for (std::size_t i = 0; i < videoDevices_.size(); ++i)
+            if (videoDevices_[i]->uniqueID().contains(partialId) && qint64(i) != currentAVIndex) {
+                chosen = videoDevices_[i];
+                currentVideoDeviceIndex_ = qint64(i);
+            }
+    if (chosen)
+        setSelectedVideoDevice(chosen);
+    refreshDevices();
+}
+
+KelvarionAVController::~KelvarionAVController() { closeVideoDevice(); }
+
+void KelvarionAVController::observe(const char* name,
+                                    std::function<void(const Notification&)> handler) {
+    // Handled on the main thread, and only while the controller lives.
+    observers_.emplace_back(
+        NotificationCenter::defaultCenter(), QString::fromLatin1(name),
+        [alive = std::weak_ptr<bool>(alive_), handler = std::move(handler)](const Notification& n) {
+            auto run = [alive, handler, n] {
+                if (alive.lock())
+                    handler(n);
+            };
+            if (mainthread::isMainThread())
+                run();
+            else
+                mainthread::runOnMain(run);
+        });
+}
+
+void KelvarionAVController::onMain(std::function<void()> task) const { mainQueue_(std::move(task)); }
+
+void KelvarionAVController::setSelectedVideoDevice(CaptureDevicePtr device) {
+    if (closed_)
+        return;
+    session_->beginConfiguration();
+    if (selectedDevice_) {
+        session_->removeInput();
+        selectedDevice_.reset();
+    }
+    if (device) {
+        if (!session_->addInput(device)) {
+            systemLog(QStringLiteral("new video device input error"));
+        } else {
+            selectedDevice_ = device;
+            auto output = std::make_shared<VideoDataOutput>();
+            output->setAlwaysDiscardsLateVideoFrames(false);
+            output->setSampleBufferDelegate(this, CaptureSystem::queueLabel(kCaptureQueueSuffix));
+            if (!session_->canAddOutput(output)) {
+                systemLog(QStringLiteral("addOutput videoDataOutput: FAILED"));
+            } else {
+                session_->addOutput(output);
+                videoDataOutput_ = std::move(output);
+                if (const auto& factory = system_.recorderFactory())
+                    recorder_ = factory(*this);
+                stillImageOutput_ =
+                    std::make_unique<StillImageOutput>(system_.stillCompletionQueue());
+            }
+        }
+    }
+    session_->commitConfiguration();
+}
+
+void KelvarionAVController::refreshDevices() {
+    if (closed_)
+        return;
+    videoDevices_ = system_.deviceProvider().videoDevices();
+    session_->beginConfiguration();
+    const bool present = selectedDevice_ && std::find(videoDevices_.begin(), videoDevices_.end(),
+                                                      selectedDevice_) != videoDevices_.end();
+    if (!present) {
+        if (selectedDevice_ && recorder_)
+            recorder_->cameraDisconnected();
+        setSelectedVideoDevice(nullptr);
+    }
+    session_->commitConfiguration();
+}
+
+std::optional<CaptureDeviceFormat> KelvarionAVController::videoDeviceFormat() const {
+    if (!selectedDevice_)
+        return std::nullopt;
+    const auto formats = selectedDevice_->formats();
+    const int active = selectedDevice_->activeFormatIndex();
+    if (active < 0 || std::size_t(active) >= formats.size())
+        return std::nullopt;
+    return formats[std::size_t(active)];
+}
+
+std::optional<QVariantList> KelvarionAVController::getVideoFormats() const {
+    if (!selectedDevice_)
+        return std::nullopt;
+    const auto formats = selectedDevice_->formats();
+    if (formats.empty())
+        return std::nullopt;
+    const bool productFilter = (pid_ & ~0x7) == 0x9F0;
+    QVariantList list;
+    list.reserve(qsizetype(formats.size()));
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (productFilter && !listedForProductFamily9F0(formats[i]))
+            continue;
+        QVariantMap map = formatDictionary(formats[i]);
+        map.insert(QString::fromLatin1(names::kVideoFormatIndex), qint64(i));
+        list.append(map);
+    }
+    return list;
+}
+
+std::optional<QVariantMap> KelvarionAVController::getCurrentFormat() const {
+    const auto format = videoDeviceFormat();
+    if (!format)
+        return std::nullopt;
+    return formatDictionary(*format);
+}
+
+void KelvarionAVController::changeVideoFormat(qint64 index) {
+    if (!selectedDevice_ || index < 0 || std::size_t(index) >= selectedDevice_->formats().size())
+        return;
+    setVideoDeviceFormat(int(index));
+}
+
+void KelvarionAVController::setVideoDeviceFormat(int formatIndex) {
+    if (!selectedDevice_)
+        return;
+    if (!selectedDevice_->lockForConfiguration()) {
+        systemLog(QStringLiteral("setting video device format error!"));
+        return;
+    }
+    // A camera that refuses the format keeps the old one, as a failed lock does.
+    if (!selectedDevice_->setActiveFormat(formatIndex))
+        systemLog(QStringLiteral("setting video device format error!"));
+    selectedDevice_->unlockForConfiguration();
+}
+
+void KelvarionAVController::setRecordingRealTime(const QVariantMap& settings) {
+    if (recorder_)
+        recorder_->setRecordingRealTime(settings);
+}
+
+void KelvarionAVController::setRecordingTimeLapse(const QVariantMap& settings) {
+    if (recorder_)
+        recorder_->setRecordingTimeLapse(settings);
+}
+
+void KelvarionAVController::stopRecordingNow() {
+    if (recorder_)
+        recorder_->stopRecordingNow();
+}
+
+ColorFilterChainPtr KelvarionAVController::colorChain() const {
+    const auto source = colorChain_.load(std::memory_order_acquire);
+    return source ? source->load() : nullptr;
+}
+
+void KelvarionAVController::setApplyColorAdjustment(bool apply,
+                                                    ColorAdjustmentController* controller) {
+    setApplyColorAdjustment(apply, controller ? controller->colorChainSource() : nullptr);
+}
+
+void KelvarionAVController::setApplyColorAdjustment(
+    bool apply, std::shared_ptr<const PublishedColorChain> colorChain) {
+    colorChain_.store(std::move(colorChain), std::memory_order_release);
+    applyColorAdjustment_ = apply;
+}
+
+void KelvarionAVController::setMicroscopeView(KelvarionDrawView* view) {
+    if (closed_)
+        return;
+    drawView_ = view;
+    if (view) {
+        frameMailbox_ = view->frameMailbox();
+        view->setAVLayer();
+    }
+    session_->startRunning();
+}
+
+void KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer& sample) {
+    const ColorFilterChainPtr chain = colorChain();
+    const bool stillWanted = stillImageOutput_ && stillImageOutput_->hasPendingCaptures();
+    // A frozen frame is shown without the colour chain of its own, so a still keeps the
+    // unadjusted picture too (a shallow copy; the chain then works on its own copy).
+    QImage cameraImage;
+    if (stillWanted)
+        cameraImage = sample.image;
+    if (chain && !chain->isIdentity())
+        chain->apply(sample.image);
+    else
+        cameraImage = QImage();
+
+    auto frame = std::make_shared<VideoFrame>();
+    frame->image = std::move(sample.image);
+    frame->presentationTimeUs = sample.raw->presentationTimeUs;
+    frame->sequence = sample.raw->sequence;
+    if (sample.raw->kind == PixelKind::Mjpeg)
+        frame->jpeg = sample.raw->bytes;
+    const VideoFramePtr shared = std::move(frame);
+
+    if (recorder_)
+        recorder_->processSampleBuffer(shared);
+    if (&output != videoDataOutput_.get())
+        return;
+    if (frameMailbox_)
+        frameMailbox_->post(shared);
+    if (stillWanted)
+        stillImageOutput_->offerFrame(shared, sample.raw, cameraImage);
+    // Per-frame work on the main thread only while someone needs it.
+    if (applyColorAdjustment_ && chain)
+        onMain([view = drawView_, chain] {
+            if (view) {
+                view->setContentFilters(chain);
+                view->updateTimestamp();
+            }
+        });
+    if (drawLiveTimeStamp_)
+        onMain([view = drawView_] {
+            if (view)
+                view->updateTimestamp();
+        });
+}
+
+void KelvarionAVController::captureImage() {
+    if (!stillImageOutput_)
+        return;
+    stillImageOutput_->captureStillImageAsynchronously([](const StillImage& still) {
+        const QImage image = still.image();
+        if (!image.isNull())
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(names::kImageCaptured),
+                                                     QVariant::fromValue(image));
+    });
+}
+
+void KelvarionAVController::freezeImage() {
+    if (!stillImageOutput_)
+        return;
+    stillImageOutput_->captureStillImageAsynchronously([view = drawView_](const StillImage& still) {
+        const QImage image = still.cameraImage();
+        if (image.isNull())
+            return;
+        mainthread::runOnMainAndWait([view, image] {
+            if (view)
+                view->setFreezeImage(image);
+        });
+    });
+}
+
+void KelvarionAVController::shutDown() { closeVideoDevice(); }
+
+void KelvarionAVController::closeVideoDevice() {
+    if (closed_)
+        return;
+    closed_ = true;
+    observers_.clear();
+    // Nothing of this controller may be reached once it is gone: stills waiting for a frame are
+    // dropped, the stream stops and the capture queue is joined before anything is released.
+    if (stillImageOutput_)
+        stillImageOutput_->cancelPendingCaptures();
+    session_->stopRunning();
+    if (videoDataOutput_)
+        videoDataOutput_->stopDelivering();
+    if (recorder_)
+        recorder_->shutDown();
+    stillImageOutput_.reset();
+    recorder_.reset();
+    videoDataOutput_.reset();
+    session_->beginConfiguration();
+    session_->removeInput();
+    session_->commitConfiguration();
+    selectedDevice_.reset();
+    frameMailbox_.reset();
+    alive_.reset();
+}
+
+} // namespace kelvarion

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace kelvarion {
+
+// Where one snapshot goes: the picture, its thumbnail in the album's "tn" folder and the base
+// name (the file-name time stamp, or the replaced picture's own base name).
+struct SnapshotNames {
+    QString picturePath;
+    QString thumbnailPath;
+    QString baseName;
+};
+
+// The file work of a snapshot, free of any window or controller: naming, the PNG picture, the
+// 80 × 60 JPEG thumbnail, the live-overlay composite and the picture record. Thread: any (the
+// still-completion thread calls it).
+class SnapshotWriter {
+public:
+    static constexpr int kThumbnailWidth = 80;
+    static constexpr int kThumbnailHeight = 60;
+    static constexpr int kThumbnailQuality = 60; // compression factor 0.6
+    // zlib level 1: a 5-megapixel picture is written well within a second.
+    static constexpr int kPngQuality = 85;
+
+    // A new picture: album/base.png and thumbnails/base.jpg.
+    static SnapshotNames namesForNewPicture(const QString& currentAlbumFolder,
+                                            const QString& albumThumbnailFolder,
+                                            const QString& timeStampBase);
+    // Replace-picture mode: the picture's own path, and (its folder)/tn/(its base name).jpg.
+    static SnapshotNames namesForReplacedPicture(const QString& replacePictureModeFilename);
+
+    // The captured image scaled to the overlay's size with the overlay drawn over it, no alpha.
+    static QImage burnInOverlay(const QImage& captured, const QImage& overlay);
+
+    // PNG bytes of the picture; empty when it cannot be encoded.
+    static QByteArray encodePng(const QImage& picture);
+    // The picture scaled to fill 80 × 60 (aspect ratio not kept), as JPEG bytes.
+    static QByteArray encodeThumbnail(const QImage& picture);
+
+    // Writes bytes through a temporary file in the same folder and a rename, so that a failed or
+    // interrupted write never leaves a partial file (nor harms the file it replaces).
+    static bool writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                    QString* error = nullptr);
+
+    // The seven values of the picture record of a new snapshot.
+    static QVariantList pictureRecord(const QString& picturePath, const QString& baseName,
+                                      float magnification, int productID);
+};
+
+} // namespace kelvarion

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "capture/capture_device_format.h"
+
+#include <vector>
+
+struct uvc_format_desc;
+
+namespace kelvarion {
+
+// The formats a UVC camera describes, one per frame descriptor, in descriptor order: the kind
+// from the format descriptor, the size and frame rates from the frame descriptor. The camera's
+// default (the first format's default frame) is reported in *defaultIndex (0 when unclear).
+// Thread: any (reads the descriptors only).
+std::vector<CaptureDeviceFormat> captureFormatsFromUvc(const uvc_format_desc* first,
+                                                       int* defaultIndex = nullptr);
+
+} // namespace kelvarion

@@ -1,0 +1,145 @@
+#include "library/movie_clips_data_manager.h"
+
+#include "library/library_file.h"
+#include "platform/notification_names.h"
+#include "platform/system_log.h"
+
+#include <QDir>
+#include <QMultiHash>
+
+namespace kelvarion {
+
+namespace {
+
+const char* const kMovieKeys[MovieClipsDataManager::kRecordSize] = {
+    names::kMovieFilename,
+    names::kProductID,
+    names::kTextComment,
+};
+
+QString libraryPathIn(const QString& folder) {
+    return QDir(folder).filePath(QString::fromLatin1(names::kMovieLibraryFileName));
+}
+
+const QString& filenameKey() {
+    static const QString key = QString::fromLatin1(names::kMovieFilename);
+    return key;
+}
+
+QString filenameOf(const QVariant& record) {
+    return record.toMap().value(filenameKey()).toString();
+}
+
+QString lastPathComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+MovieClipsDataManager::MovieClipsDataManager(const QString& moviePath)
+    : movieClipsData_(libraryfile::load(libraryPathIn(moviePath)))
+    , libraryCompleteFilenameString_(libraryPathIn(moviePath)) {
+}
+
+bool MovieClipsDataManager::writeLibrary() {
+    return movieClipsData_ && libraryfile::write(libraryCompleteFilenameString_, *movieClipsData_);
+}
+
+bool MovieClipsDataManager::addNewMovieData(const QVariantList& data) {
+    if (!movieClipsData_ || data.size() != kRecordSize) {
+        systemLogFormat("Failed to add new movie data to library %@",
+                        libraryCompleteFilenameString_);
+        return false;
+    }
+    QVariantMap record;
+    for (int i = 0; i < kRecordSize; ++i)
+        record.insert(QString::fromLatin1(kMovieKeys[i]), data.at(i));
+    movieClipsData_->append(record);
+    if (!writeLibrary()) {
+        systemLogFormat("Failed to add new movie data to library %@",
+                        libraryCompleteFilenameString_);
+        return false;
+    }
+    return true;
+}
+
+qsizetype MovieClipsDataManager::indexOfFilename(const QString& path) const {
+    if (!movieClipsData_)
+        return -1;
+    for (qsizetype i = movieClipsData_->size() - 1; i >= 0; --i)
+        if (filenameOf(movieClipsData_->at(i)) == path)
+            return i;
+    return -1;
+}
+
+std::optional<QVariantMap> MovieClipsDataManager::movieDataForFilename(const QString& path) const {
+    const qsizetype index = indexOfFilename(path);
+    if (index < 0)
+        return std::nullopt;
+    return movieClipsData_->at(index).toMap();
+}
+
+void MovieClipsDataManager::updateDataForFilename(const QString& path, const QVariantMap& data) {
+    const qsizetype index = indexOfFilename(path);
+    if (index < 0)
+        return;
+    (*movieClipsData_)[index] = data;
+    if (!writeLibrary())
+        systemLogFormat("Failed to update movie library %@", libraryCompleteFilenameString_);
+}
+
+void MovieClipsDataManager::updateFilenameWithNewPreferencePath(const QString& newMoviePath) {
+    const QString newLibraryPath = libraryPathIn(newMoviePath);
+    if (!movieClipsData_) {
+        // Nothing in memory to carry over: open the new folder's library as at start.
+        libraryCompleteFilenameString_ = newLibraryPath;
+        movieClipsData_ = libraryfile::load(newLibraryPath);
+        return;
+    }
+
+    QVariantList repointed;
+    repointed.reserve(movieClipsData_->size());
+    for (const QVariant& value : std::as_const(*movieClipsData_)) {
+        QVariantMap record = value.toMap();
+        record.insert(filenameKey(),
+                      QDir(newMoviePath).filePath(lastPathComponent(filenameOf(value))));
+        repointed.append(record);
+    }
+
+    // A library already in the new folder keeps its records, ahead of the re-pointed ones so that
+    // the look-ups still find the records this store held.
+    const std::optional<QVariantList> present = libraryfile::load(newLibraryPath);
+    if (!present) {
+        // Neither readable nor movable: never write over it.
+        systemLogFormat("Failed to update movie library with new preference path: %@",
+                        newLibraryPath);
+        return;
+    }
+    QVariantList merged = *present + repointed;
+    // Moving back and forth must not multiply records: of identical copies only the last stays.
+    QMultiHash<QString, qsizetype> laterByName;
+    QList<bool> keep(merged.size(), true);
+    for (qsizetype i = merged.size() - 1; i >= 0; --i) {
+        const QString name = filenameOf(merged.at(i));
+        const QVariantMap record = merged.at(i).toMap();
+        const auto range = laterByName.equal_range(name);
+        for (auto it = range.first; it != range.second && keep[i]; ++it)
+            keep[i] = merged.at(*it).toMap() != record;
+        if (keep[i])
+            laterByName.insert(name, i);
+    }
+    QVariantList kept;
+    kept.reserve(merged.size());
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        if (keep[i])
+            kept.append(merged.at(i));
+    merged = std::move(kept);
+
+    movieClipsData_ = std::move(merged);
+    libraryCompleteFilenameString_ = newLibraryPath;
+    if (!writeLibrary())
+        systemLogFormat("Failed to update movie library with new preference path: %@",
+                        libraryCompleteFilenameString_);
+}
+
+} // namespace kelvarion

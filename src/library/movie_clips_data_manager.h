@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kelvarion {
+
+// The movie library: one Movie record per movie ("MovieFilename", "ProductID", "TextComment"),
+// oldest first, kept in "OrvaKestMovieLibrary.xml" in the movies folder. Every change rewrites the
+// whole file atomically. Look-ups walk from the newest record. Thread: main.
+class MovieClipsDataManager {
+public:
+    static constexpr int kRecordSize = 3;
+
+    // Opens the library of the movies folder; an unreadable file there is kept aside.
+    explicit MovieClipsDataManager(const QString& moviePath);
+
+    // Appends the record made from the three values (in key order) and writes the file. False
+    // when it was not stored in the file; a record kept in memory is written with the next change.
+    bool addNewMovieData(const QVariantList& data);
+    // The newest record whose "MovieFilename" is exactly path.
+    std::optional<QVariantMap> movieDataForFilename(const QString& path) const;
+    // Replaces the newest record of path by data as given and writes the file; no match: nothing.
+    void updateDataForFilename(const QString& path, const QVariantMap& data);
+    // Re-points every record into the new movies folder and keeps the library there. A library
+    // already in that folder is merged in, its records first, so none of them is lost.
+    void updateFilenameWithNewPreferencePath(const QString& newMoviePath);
+
+    const QString& libraryCompleteFilenameString() const { return libraryCompleteFilenameString_; }
+    // The records, oldest first; nullopt when the file could not be read nor moved aside.
+    const std::optional<QVariantList>& movieClipsData() const { return movieClipsData_; }
+
+private:
+    qsizetype indexOfFilename(const QString& path) const;
+    bool writeLibrary();
+
+    std::optional<QVariantList> movieClipsData_;
+    QString libraryCompleteFilenameString_;
+};
+
+} // namespace kelvarion

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "capture/raw_frame.h"
+#include "capture/still_image_output.h"
+#include "capture/video_frame.h"
+#include "movie_probe.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace kelvarion::testing {
+
+// Runs the main thread's posted work until the predicate holds or the time is up.
+inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A picture that changes from frame to frame: a bar moving over a gradient, in one colour.
+inline QImage patternImage(QSize size, int index, QColor color = QColor(40, 160, 90)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.fillRect((index * 7) % std::max(1, size.width()), 0, size.width() / 8 + 1,
+                     size.height(), Qt::white);
+    return image;
+}
+
+inline VideoFramePtr makeFrame(QSize size, int index, std::int64_t timeUs,
+                               QColor color = QColor(40, 160, 90)) {
+    auto frame = std::make_shared<VideoFrame>();
+    frame->image = patternImage(size, index, color);
+    frame->presentationTimeUs = timeUs;
+    frame->sequence = std::uint64_t(index);
+    return frame;
+}
+
+// A still as the capture controller gives one: the picture (after the colour chain) and the
+// camera's Motion-JPEG (before it), in their own colours.
+std::shared_ptr<const StillImage> makeStill(QSize size, int index,
+                                            QColor imageColor = QColor(40, 160, 90),
+                                            QColor jpegColor = QColor(40, 160, 90));
+
+// The JPEG with its Huffman-table segments taken out, as many cameras send them.
+QByteArray withoutHuffmanTables(const QByteArray& jpeg);
+
+// The colour of a picture's centre.
+inline QColor centreColor(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace kelvarion::testing

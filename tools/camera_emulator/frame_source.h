@@ -1,0 +1,19 @@
+#pragma once
+
+#include "camera_profile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvarion::emu {
+
+// Produces the picture data of frame n of a stream: a complete JPEG file for MJPEG, packed
+// YUYV for YUV. Thread: the emulator's streaming thread.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual std::vector<std::uint8_t> frame(PixelFormat format, std::uint16_t width,
+                                            std::uint16_t height, std::uint64_t n) = 0;
+};
+
+} // namespace kelvarion::emu
