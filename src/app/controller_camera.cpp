@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kelvarion {
 
@@ -35,6 +36,9 @@ ControllerCamera::~ControllerCamera() = default;
 void ControllerCamera::setMainWindow(KelvarionMainWindow* window) {
     window_ = window;
     host_.setWindow(window);
+    if (window)
+        QObject::connect(window->snapshotButton(), &QPushButton::clicked, &connections_,
+                         [this] { snapshots_.takeSnapshot(); });
 }
 
 void ControllerCamera::openLibraries() {

@@ -5,6 +5,7 @@
 #include "capture/snapshot_controller.h"
 #include "platform/notification_center.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QVariantList>
 
@@ -44,6 +45,7 @@ public:
     ControllerCamera(const ControllerCamera&) = delete;
     ControllerCamera& operator=(const ControllerCamera&) = delete;
 
+    // The window's snapshot button takes a picture as the snapshot menu item does.
     void setMainWindow(KelvarionMainWindow* window);
     void setWindowHandler(LiveViewWindowHandler* handler) { host_.setWindowHandler(handler); }
 
@@ -70,6 +72,8 @@ public:
 
 private:
     QPointer<KelvarionMainWindow> window_;
+    // Context of the connections to the window: they end with this object.
+    QObject connections_;
     MainWindowCameraHost host_;
     CameraSession session_;
     SnapshotController snapshots_;

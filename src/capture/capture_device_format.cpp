@@ -6,7 +6,7 @@ namespace kelvarion {
 
 QString videoCompression(const CaptureDeviceFormat& format) {
     return QString::fromLatin1(isUncompressed(format.kind) ? names::kCompressionYUV
-                                                          : names::kCompressionMJPEG);
+                                                           : names::kCompressionMJPEG);
 }
 
 double highestRateOfFirstRange(const CaptureDeviceFormat& format) {
@@ -14,8 +14,7 @@ double highestRateOfFirstRange(const CaptureDeviceFormat& format) {
 }
 
 double streamingFrameRate(const CaptureDeviceFormat& format) {
-    return format.defaultFrameRate > 0 ? format.defaultFrameRate
-                                       : highestRateOfFirstRange(format);
+    return format.defaultFrameRate > 0 ? format.defaultFrameRate : highestRateOfFirstRange(format);
 }
 
 } // namespace kelvarion

@@ -5,9 +5,13 @@
 
 namespace kelvarion {
 
-CaptureSession::~CaptureSession() { stopStream(); }
+CaptureSession::~CaptureSession() {
+    stopStream();
+}
 
-void CaptureSession::beginConfiguration() { ++configurationDepth_; }
+void CaptureSession::beginConfiguration() {
+    ++configurationDepth_;
+}
 
 void CaptureSession::commitConfiguration() {
     if (configurationDepth_ > 0 && --configurationDepth_ == 0)
@@ -44,7 +48,8 @@ void CaptureSession::startRunning() {
         return;
     running_ = true;
     update();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(names::kCaptureSessionDidStartRunning));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(names::kCaptureSessionDidStartRunning));
 }
 
 void CaptureSession::stopRunning() {
@@ -52,7 +57,8 @@ void CaptureSession::stopRunning() {
         return;
     running_ = false;
     update();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(names::kCaptureSessionDidStopRunning));
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(names::kCaptureSessionDidStopRunning));
 }
 
 void CaptureSession::stopStream() {
@@ -79,7 +85,8 @@ void CaptureSession::update() {
     if (started)
         streamingDevice_ = input_;
     else
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(names::kCaptureSessionRuntimeError));
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(names::kCaptureSessionRuntimeError));
 }
 
 } // namespace kelvarion

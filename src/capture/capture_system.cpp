@@ -5,9 +5,10 @@
 namespace kelvarion {
 
 CaptureSystem::CaptureSystem(CaptureDeviceProvider& provider)
-    : provider_(provider),
-      stillQueue_(std::make_shared<SerialQueue>(queueLabel(".StillCompletionQueue"))),
-      mainQueue_([](std::function<void()> task) { mainthread::runOnMain(std::move(task)); }) {}
+    : provider_(provider)
+    , stillQueue_(std::make_shared<SerialQueue>(queueLabel(".StillCompletionQueue")))
+    , mainQueue_([](std::function<void()> task) { mainthread::runOnMain(std::move(task)); }) {
+}
 
 CaptureSystem::~CaptureSystem() {
     // A snapshot handler may be waiting for the main thread, which is this one.

@@ -32,7 +32,9 @@ public:
     void setMainQueue(MainQueue queue) { mainQueue_ = std::move(queue); }
     const MainQueue& mainQueue() const { return mainQueue_; }
 
-    void setRecorderFactory(CaptureRecorderFactory factory) { recorderFactory_ = std::move(factory); }
+    void setRecorderFactory(CaptureRecorderFactory factory) {
+        recorderFactory_ = std::move(factory);
+    }
     const CaptureRecorderFactory& recorderFactory() const { return recorderFactory_; }
 
     // The label of a queue: the application's reverse-domain identifier and the suffix.

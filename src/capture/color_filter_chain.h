@@ -4,9 +4,9 @@
 #include <QRgb>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kelvarion {
@@ -81,21 +81,31 @@ private:
 
 using ColorFilterChainPtr = std::shared_ptr<const ColorFilterChain>;
 
-// The chain in force, published by the main thread and read by any thread without waiting for
-// the writer: each read gets the whole snapshot that was current at that moment. Thread: any.
+// The chain in force, published by the main thread and read by any thread: each read gets the
+// whole snapshot that was current at that moment. The lock only guards the exchange of one
+// pointer (no chain is made or destroyed under it), so a reader never waits for the writer's
+// work. Thread: any.
 class PublishedColorChain {
 public:
-    PublishedColorChain()
-        : chain_(ColorFilterChain::neutral()) {}
+    PublishedColorChain() : chain_(ColorFilterChain::neutral()) {}
 
     void publish(ColorFilterChainPtr chain) {
-        chain_.store(chain ? std::move(chain) : ColorFilterChain::neutral(),
-                     std::memory_order_release);
+        if (!chain)
+            chain = ColorFilterChain::neutral();
+        {
+            std::lock_guard lock(mutex_);
+            chain_.swap(chain);
+        }
+        // The previous chain, if this was its last holder, goes here, outside the lock.
     }
-    ColorFilterChainPtr load() const { return chain_.load(std::memory_order_acquire); }
+    ColorFilterChainPtr load() const {
+        std::lock_guard lock(mutex_);
+        return chain_;
+    }
 
 private:
-    std::atomic<ColorFilterChainPtr> chain_;
+    mutable std::mutex mutex_;
+    ColorFilterChainPtr chain_;
 };
 
 } // namespace kelvarion

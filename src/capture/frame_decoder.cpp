@@ -24,7 +24,9 @@ bool acceptableSize(qint64 width, qint64 height) {
 }
 } // namespace
 
-FrameDecoder::FrameDecoder() : turbo_(tjInitDecompress()) {}
+FrameDecoder::FrameDecoder()
+    : turbo_(tjInitDecompress()) {
+}
 
 FrameDecoder::~FrameDecoder() {
     if (turbo_)

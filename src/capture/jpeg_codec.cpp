@@ -12,10 +12,13 @@ namespace kelvarion {
 namespace {
 
 // The typical Huffman tables of the JPEG standard (ITU T.81 Annex K.3).
-constexpr std::array<std::uint8_t, 16> kDcLuminanceBits{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::array<std::uint8_t, 16> kDcChrominanceBits{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 16> kDcLuminanceBits{0, 1, 5, 1, 1, 1, 1, 1,
+                                                        1, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 16> kDcChrominanceBits{0, 3, 1, 1, 1, 1, 1, 1,
+                                                          1, 1, 1, 0, 0, 0, 0, 0};
 constexpr std::array<std::uint8_t, 12> kDcValues{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-constexpr std::array<std::uint8_t, 16> kAcLuminanceBits{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+constexpr std::array<std::uint8_t, 16> kAcLuminanceBits{0, 2, 1, 3, 3, 2, 4, 3,
+                                                        5, 5, 4, 4, 0, 0, 1, 0x7d};
 constexpr std::array<std::uint8_t, 162> kAcLuminanceValues{
     0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
     0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
@@ -28,7 +31,8 @@ constexpr std::array<std::uint8_t, 162> kAcLuminanceValues{
     0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3,
     0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
     0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
-constexpr std::array<std::uint8_t, 16> kAcChrominanceBits{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+constexpr std::array<std::uint8_t, 16> kAcChrominanceBits{0, 2, 1, 2, 4, 4, 3, 4,
+                                                          7, 5, 4, 4, 0, 1, 2, 0x77};
 constexpr std::array<std::uint8_t, 162> kAcChrominanceValues{
     0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
     0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,
@@ -53,7 +57,8 @@ void appendTable(QByteArray& out, std::uint8_t classAndId, const std::array<std:
 }
 
 struct TurboHandle {
-    explicit TurboHandle(tjhandle h) : handle(h) {}
+    explicit TurboHandle(tjhandle h)
+        : handle(h) {}
     ~TurboHandle() {
         if (handle)
             tjDestroy(handle);
@@ -140,8 +145,7 @@ QByteArray jpegWithStandardHuffmanTables(const QByteArray& jpeg) {
 }
 
 QByteArray encodeYuyvAsJpeg(const QByteArray& yuyv, int width, int height, int quality) {
-    if (width <= 0 || height <= 0 || width % 2 != 0 ||
-        yuyv.size() < qsizetype(width) * height * 2)
+    if (width <= 0 || height <= 0 || width % 2 != 0 || yuyv.size() < qsizetype(width) * height * 2)
         return {};
     const int chromaWidth = width / 2;
     const qsizetype pixels = qsizetype(width) * height;

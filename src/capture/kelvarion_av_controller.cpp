@@ -34,10 +34,12 @@ QVariantMap formatDictionary(const CaptureDeviceFormat& format) {
 
 } // namespace
 
-KelvarionAVController::KelvarionAVController(const QVariantMap& deviceRecord,
-                                             qint64 currentAVIndex, CaptureSystem& system)
-    : system_(system), mainQueue_(system.mainQueue()), session_(std::make_unique<CaptureSession>()),
-      timeStampFormatter_(kelvarionTimeStamp_.fileFormatter()) {
+KelvarionAVController::KelvarionAVController(const QVariantMap& deviceRecord, qint64 currentAVIndex,
+                                             CaptureSystem& system)
+    : system_(system)
+    , mainQueue_(system.mainQueue())
+    , session_(std::make_unique<CaptureSession>())
+    , timeStampFormatter_(kelvarionTimeStamp_.fileFormatter()) {
     observe(names::kCaptureSessionRuntimeError,
             [](const Notification&) { systemLog(QStringLiteral("runtime error")); });
     observe(names::kCaptureSessionDidStartRunning, [](const Notification&) {});
@@ -52,7 +54,8 @@ KelvarionAVController::KelvarionAVController(const QVariantMap& deviceRecord,
         setRecordingTimeLapse(notification.object.toMap());
     });
 
-    const auto locationId = deviceRecord.value(QString::fromLatin1(names::kQeltUSBLocationID)).toUInt();
+    const auto locationId =
+        deviceRecord.value(QString::fromLatin1(names::kQeltUSBLocationID)).toUInt();
     const auto vendorId = deviceRecord.value(QString::fromLatin1(names::kQeltVendorID)).toInt();
     const auto productId = deviceRecord.value(QString::fromLatin1(names::kQeltProductID)).toInt();
     const QString exactId =
@@ -83,7 +86,9 @@ KelvarionAVController::KelvarionAVController(const QVariantMap& deviceRecord,
     refreshDevices();
 }
 
-KelvarionAVController::~KelvarionAVController() { closeVideoDevice(); }
+KelvarionAVController::~KelvarionAVController() {
+    closeVideoDevice();
+}
 
 void KelvarionAVController::observe(const char* name,
                                     std::function<void(const Notification&)> handler) {
@@ -102,7 +107,9 @@ void KelvarionAVController::observe(const char* name,
         });
 }
 
-void KelvarionAVController::onMain(std::function<void()> task) const { mainQueue_(std::move(task)); }
+void KelvarionAVController::onMain(std::function<void()> task) const {
+    mainQueue_(std::move(task));
+}
 
 void KelvarionAVController::setSelectedVideoDevice(CaptureDevicePtr device) {
     if (closed_)
@@ -316,7 +323,9 @@ void KelvarionAVController::freezeImage() {
     });
 }
 
-void KelvarionAVController::shutDown() { closeVideoDevice(); }
+void KelvarionAVController::shutDown() {
+    closeVideoDevice();
+}
 
 void KelvarionAVController::closeVideoDevice() {
     if (closed_)

@@ -25,7 +25,8 @@ void removeEmptyMovie(const QString& path) {
 
 KelvarionMovieWriter::KelvarionMovieWriter(QString encoderName)
     : encoderName_(std::move(encoderName))
-    , queue_(CaptureSystem::queueLabel(".MovieWriterQueue")) {}
+    , queue_(CaptureSystem::queueLabel(".MovieWriterQueue")) {
+}
 
 KelvarionMovieWriter::~KelvarionMovieWriter() {
     delegate_ = nullptr;
@@ -51,8 +52,7 @@ bool KelvarionMovieWriter::startWriting() {
     finishRequested_ = false;
     activeUrl_ = movieFilename_;
     stopRequested_ = false;
-    MovieSettings settings{++generations_, movieFilename_.toLocalFile(), videoWidth_,
-                           videoHeight_};
+    MovieSettings settings{++generations_, movieFilename_.toLocalFile(), videoWidth_, videoHeight_};
     queue_.async([this, settings] { openMovie(settings); });
     return true;
 }
@@ -88,9 +88,10 @@ void KelvarionMovieWriter::processSampleBuffer(const VideoFramePtr& frame) {
 
 void KelvarionMovieWriter::openMovie(const MovieSettings& settings) {
     if (!MovieFileWriter::encoderAvailable(encoderName_)) {
-        systemLogFormat("Could not create the movie writer: encoder %@ not found", encoderName_);
-        reportOutcome({settings.generation, false, MovieFileWriter::missingEncoderText(encoderName_),
-                       false, 0});
+        systemLogFormat("Could not create the AVAssetWriter: %@",
+                        MovieFileWriter::missingEncoderText(encoderName_));
+        reportOutcome({settings.generation, false,
+                       MovieFileWriter::missingEncoderText(encoderName_), false, 0});
         return;
     }
     MovieTrackFormat format;
@@ -166,8 +167,8 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
     if (frames == 0) {
         removeEmptyMovie(path);
         systemLogFormat("No frames were written to %@", path);
-        reportOutcome({generation, false, localizedString(QStringLiteral("Movie has no frames")),
-                       false, 0});
+        reportOutcome(
+            {generation, false, localizedString(QStringLiteral("Movie has no frames")), false, 0});
         return;
     }
     reportOutcome({generation, true, {}, true, frames});

@@ -2,8 +2,8 @@
 
 #include "capture/movie_file_writer.h"
 #include "capture/movie_outcome.h"
-#include "capture/video_frame.h"
 #include "capture/serial_queue.h"
+#include "capture/video_frame.h"
 
 #include <QString>
 #include <QUrl>

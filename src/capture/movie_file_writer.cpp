@@ -58,8 +58,8 @@ bool MovieFileWriter::jpegSize(const QByteArray& jpeg, int* width, int* height) 
         return false;
     return tjDecompressHeader3(decoder.handle,
                                reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                               static_cast<unsigned long>(jpeg.size()), width, height,
-                               &subsampling, &colorspace) == 0;
+                               static_cast<unsigned long>(jpeg.size()), width, height, &subsampling,
+                               &colorspace) == 0;
 }
 
 MovieFileWriter::~MovieFileWriter() {
@@ -106,10 +106,10 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
     int error = avformat_alloc_output_context2(&format_, nullptr, "mov", file.constData());
     if (error < 0 || format_ == nullptr) {
         format_ = nullptr;
-        return fail(localizedFormat(QStringLiteral("Movie file not created"), path,
-                                    errorString(error)),
-                    formatTextWith(QStringLiteral("Could not create the movie writer: %@"),
-                                   errorString(error)));
+        return fail(
+            localizedFormat(QStringLiteral("Movie file not created"), path, errorString(error)),
+            formatTextWith(QStringLiteral("Could not create the AVAssetWriter: %@"),
+                           errorString(error)));
     }
     stream_ = avformat_new_stream(format_, nullptr);
     if (stream_ == nullptr) {
@@ -136,10 +136,10 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
     error = avio_open(&format_->pb, file.constData(), AVIO_FLAG_WRITE);
     if (error < 0) {
         release();
-        return fail(localizedFormat(QStringLiteral("Movie file not created"), path,
-                                    errorString(error)),
-                    formatTextWith(QStringLiteral("Could not create the movie file %@: %@"), path,
-                                   errorString(error)));
+        return fail(
+            localizedFormat(QStringLiteral("Movie file not created"), path, errorString(error)),
+            formatTextWith(QStringLiteral("Could not create the movie file %@: %@"), path,
+                           errorString(error)));
     }
     error = avformat_write_header(format_, nullptr);
     if (error < 0) {
@@ -147,10 +147,10 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
         // Nothing playable was written: do not leave an empty file behind.
         if (!existedBefore && isRegularFile(path))
             QFile::remove(path);
-        return fail(localizedFormat(QStringLiteral("Movie file not created"), path,
-                                    errorString(error)),
-                    formatTextWith(QStringLiteral("Failed to start writing %@: %@"), path,
-                                   errorString(error)));
+        return fail(
+            localizedFormat(QStringLiteral("Movie file not created"), path, errorString(error)),
+            formatTextWith(QStringLiteral("Failed to start writing (%@: %@)"), path,
+                           errorString(error)));
     }
     headerWritten_ = true;
     return true;
@@ -159,9 +159,9 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
 bool MovieFileWriter::openEncoder() {
     const AVCodec* codec = avcodec_find_encoder_by_name(track_.encoderName.toUtf8().constData());
     if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO)
-        return fail(missingEncoderText(track_.encoderName),
-                    formatTextWith(QStringLiteral("Movie encoder %@ not found"),
-                                   track_.encoderName));
+        return fail(
+            missingEncoderText(track_.encoderName),
+            formatTextWith(QStringLiteral("Movie encoder %@ not found"), track_.encoderName));
     encoder_ = avcodec_alloc_context3(codec);
     if (encoder_ == nullptr)
         return fail(localizedFormat(QStringLiteral("Movie encoder not started"),
@@ -189,10 +189,10 @@ bool MovieFileWriter::openEncoder() {
     const int error = avcodec_open2(encoder_, codec, &options);
     av_dict_free(&options);
     if (error < 0)
-        return fail(localizedFormat(QStringLiteral("Movie encoder not started"),
-                                    errorString(error)),
-                    formatTextWith(QStringLiteral("Could not open the movie encoder %@: %@"),
-                                   track_.encoderName, errorString(error)));
+        return fail(
+            localizedFormat(QStringLiteral("Movie encoder not started"), errorString(error)),
+            formatTextWith(QStringLiteral("Could not open the movie encoder %@: %@"),
+                           track_.encoderName, errorString(error)));
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
     if (frame_ == nullptr || packet_ == nullptr)
@@ -210,9 +210,9 @@ bool MovieFileWriter::openEncoder() {
     return true;
 }
 
-MovieFileWriter::Append MovieFileWriter::failAppend(const QString& what, int error) {
-    fail(localizedFormat(QStringLiteral("Movie not written"), path_, errorString(error)),
-         formatTextWith(QStringLiteral("%@ (%@): %@"), what, path_, errorString(error)));
+MovieFileWriter::Append MovieFileWriter::failAppend(const QString& logLine, int error) {
+    systemLogFormat("Writing %@ failed: %@", path_, errorString(error));
+    fail(localizedFormat(QStringLiteral("Movie not written"), path_, errorString(error)), logLine);
     return Append::Failed;
 }
 
@@ -231,7 +231,7 @@ MovieFileWriter::Append MovieFileWriter::appendImage(const QImage& image, std::i
     if (scaler_ == nullptr)
         return failAppend(QStringLiteral("Unable to convert the frame"), AVERROR(EINVAL));
     if (const int error = av_frame_make_writable(frame_); error < 0)
-        return failAppend(QStringLiteral("Unable to obtain a frame buffer"), error);
+        return failAppend(QStringLiteral("Unable to obtain a pixel buffer from the pool."), error);
     const std::uint8_t* sourcePlanes[1] = {source.constBits()};
     const int sourceStrides[1] = {static_cast<int>(source.bytesPerLine())};
     sws_scale(scaler_, sourcePlanes, sourceStrides, 0, source.height(), frame_->data,
@@ -262,18 +262,18 @@ MovieFileWriter::Append MovieFileWriter::appendJpeg(const QByteArray& jpeg, std:
         return Append::Dropped;
     }
     const QByteArray data = jpegWithStandardHuffmanTables(jpeg);
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) {
-        av_packet_free(&p);
-    });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                          [](AVPacket* p) { av_packet_free(&p); });
     if (!packet || av_new_packet(packet.get(), static_cast<int>(data.size())) < 0)
-        return failAppend(QStringLiteral("failed to append sbuf"), AVERROR(ENOMEM));
+        return failAppend(QStringLiteral("failed to append sbuf: out of memory"), AVERROR(ENOMEM));
     std::copy(data.cbegin(), data.cend(), reinterpret_cast<char*>(packet->data));
     packet->flags |= AV_PKT_FLAG_KEY;
     packet->pts = time;
     packet->dts = time;
     packet->duration = duration;
     if (const int error = writePacket(packet.get()); error < 0)
-        return failAppend(QStringLiteral("failed to append sbuf"), error);
+        return failAppend(
+            formatTextWith(QStringLiteral("failed to append sbuf: %@"), errorString(error)), error);
     lastTime_ = time;
     return Append::Written;
 }
@@ -327,8 +327,7 @@ bool MovieFileWriter::finish() {
         if (const int error = av_write_trailer(format_); error < 0 && ok) {
             ok = false;
             fail(localizedFormat(QStringLiteral("Movie not finished"), path_, errorString(error)),
-                 formatTextWith(QStringLiteral("Failed to write movie: %@: %@"), path_,
-                                errorString(error)));
+                 formatTextWith(QStringLiteral("Failed to write movie: %@:"), errorString(error)));
         }
     }
     if (format_->pb != nullptr) {
@@ -339,8 +338,7 @@ bool MovieFileWriter::finish() {
         if (error < 0 && ok) {
             ok = false;
             fail(localizedFormat(QStringLiteral("Movie not finished"), path_, errorString(error)),
-                 formatTextWith(QStringLiteral("Failed to write movie: %@: %@"), path_,
-                                errorString(error)));
+                 formatTextWith(QStringLiteral("Failed to write movie: %@:"), errorString(error)));
         }
     }
     release();

@@ -67,7 +67,7 @@ public:
 
 private:
     bool fail(const QString& text, const QString& logLine);
-    Append failAppend(const QString& what, int error);
+    Append failAppend(const QString& logLine, int error);
     bool openEncoder();
     int drainEncoder();
     int writePacket(AVPacket* packet);

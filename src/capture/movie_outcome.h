@@ -11,7 +11,7 @@ struct MovieOutcome {
     std::uint64_t generation = 0; // the movie it belongs to
     bool written = false;         // finished and playable
     QString failureText;          // set when not written
-    bool playable = false;        // on a failure: the file holds a playable movie of what was written
+    bool playable = false; // on a failure: the file holds a playable movie of what was written
     std::int64_t framesWritten = 0;
 };
 

@@ -9,9 +9,12 @@ namespace kelvarion {
 
 MovieRecording::MovieRecording(const RecordingContext& context)
     : realTime_(std::make_unique<RealTimeRecorder>(context))
-    , timeLapse_(std::make_unique<TimeLapseRecorder>(context)) {}
+    , timeLapse_(std::make_unique<TimeLapseRecorder>(context)) {
+}
 
-MovieRecording::~MovieRecording() { finishBeforeQuit(); }
+MovieRecording::~MovieRecording() {
+    finishBeforeQuit();
+}
 
 CaptureRecorderFactory MovieRecording::factory(Scheduler& scheduler, RecordingContext base) {
     return [&scheduler, base](KelvarionAVController& controller) {
@@ -32,7 +35,9 @@ CaptureRecorderFactory MovieRecording::factory(Scheduler& scheduler, RecordingCo
             const auto format = controller.videoDeviceFormat();
             return format ? QSize(format->width, format->height) : QSize();
         };
-        context.colorAdjustmentInUse = [&controller] { return controller.colorChain() != nullptr; };
+        context.colorAdjustmentInUse = [&controller] {
+            return controller.colorChain() != nullptr;
+        };
         return std::make_unique<MovieRecording>(context);
     };
 }

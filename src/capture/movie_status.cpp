@@ -6,7 +6,9 @@ namespace kelvarion {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 QVariantMap status(const char* action) {
     return {{key(names::kMovieAction), key(action)}, {key(names::kMovieChannel), 1}};

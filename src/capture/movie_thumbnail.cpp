@@ -69,8 +69,8 @@ std::optional<QImage> toImage(const AVFrame& frame, QSize size) {
     int saturation = 0;
     if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange,
                                  &brightness, &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(scaler, inverse, fullRange ? 1 : 0, table, 1, brightness,
-                                 contrast, saturation);
+        sws_setColorspaceDetails(scaler, inverse, fullRange ? 1 : 0, table, 1, brightness, contrast,
+                                 saturation);
     QImage image(size, QImage::Format_RGB32);
     std::uint8_t* planes[1] = {image.bits()};
     const int strides[1] = {static_cast<int>(image.bytesPerLine())};
@@ -96,8 +96,7 @@ std::optional<QImage> MovieThumbnail::firstFrame(const QString& moviePath, QSize
         return std::nullopt;
     std::unique_ptr<AVCodecContext, DecoderFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder ||
-        avcodec_parameters_to_context(decoder.get(),
-                                      format->streams[streamIndex]->codecpar) < 0 ||
+        avcodec_parameters_to_context(decoder.get(), format->streams[streamIndex]->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return std::nullopt;
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());

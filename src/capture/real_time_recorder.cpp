@@ -87,11 +87,10 @@ void RealTimeRecorder::setRecordingRealTime(const QVariantMap& dictionary) {
         return;
     post(MovieStatus::recordingRealtimeMovie(settings.secondsToRecord));
     if (const auto ms = settings.timeLimitMilliseconds(); ms && context_.scheduler)
-        realtimeMovieTimer_ =
-            context_.scheduler->scheduleAfter(Scheduler::Clock(*ms), [this] {
-                realtimeMovieTimer_ = 0;
-                stopRecordingNow();
-            });
+        realtimeMovieTimer_ = context_.scheduler->scheduleAfter(Scheduler::Clock(*ms), [this] {
+            realtimeMovieTimer_ = 0;
+            stopRecordingNow();
+        });
 }
 
 void RealTimeRecorder::stopRecordingNow() {

@@ -31,7 +31,9 @@ public:
     void setRecordingRealTime(const QVariantMap& settings);
     void stopRecordingNow();
     // Capture thread.
-    void processSampleBuffer(const VideoFramePtr& frame) { movieWriter_->processSampleBuffer(frame); }
+    void processSampleBuffer(const VideoFramePtr& frame) {
+        movieWriter_->processSampleBuffer(frame);
+    }
 
     bool isRecording() const { return movieWriter_->movieInProgress(); }
     // The camera went away: the movie is finished with what was recorded, and the end is

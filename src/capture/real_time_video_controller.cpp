@@ -16,7 +16,8 @@
 
 namespace kelvarion {
 
-RealTimeVideoController::RealTimeVideoController(QWidget* parent) : QDialog(parent) {
+RealTimeVideoController::RealTimeVideoController(QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("RealTimeVideo"));
     setWindowTitle(localizedString(QStringLiteral("Real-time Movie Recording")));
     frameRateEntry_ = new QLineEdit(QStringLiteral("15"), this);

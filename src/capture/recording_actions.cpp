@@ -20,17 +20,24 @@ namespace kelvarion {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
-QUrl moviesFolderUrl() { return QUrl::fromLocalFile(processState().moviesFolder.get()); }
+QUrl moviesFolderUrl() {
+    return QUrl::fromLocalFile(processState().moviesFolder.get());
+}
 
 } // namespace
 
 RecordingActions::RecordingActions(RecordingHost& host, Scheduler& scheduler)
-    : host_(host), scheduler_(scheduler), sheetRunner_([](QDialog& sheet) {
+    : host_(host)
+    , scheduler_(scheduler)
+    , sheetRunner_([](QDialog& sheet) {
         sheet.setWindowModality(Qt::WindowModal);
         sheet.exec();
-    }) {}
+    }) {
+}
 
 RecordingActions::~RecordingActions() {
     delete realTime_.data();
@@ -156,10 +163,10 @@ void RecordingActions::movieStatusUpdate(const Notification& notification) {
 void RecordingActions::setRealTimeMovieRecordingMessage(const QVariantMap& status) {
     processState().recordingMode = 2;
     const bool limited = status.value(key(names::kSecondsToRecord)).toFloat() != 0.0f;
-    host_.setStatusMessageText(localizedFormat(
-        limited ? QStringLiteral("Recording real time movie")
-                : QStringLiteral("Recording real time movie no time limit"),
-        0u));
+    host_.setStatusMessageText(
+        localizedFormat(limited ? QStringLiteral("Recording real time movie")
+                                : QStringLiteral("Recording real time movie no time limit"),
+                        0u));
 }
 
 void RecordingActions::updateTimeLapseFirstMovieFrameCount(const QVariantMap& status) {
@@ -186,8 +193,8 @@ bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
     if (!MovieThumbnail::writePng(*picture, thumbnailPath)) {
         systemLogFormat("Error creating thumbnail file %@", thumbnailPath);
     } else {
-        host_.addMovie({{key(names::kMovieFilename), moviePath},
-                        {key(names::kFirstFrameImage), *picture}});
+        host_.addMovie(
+            {{key(names::kMovieFilename), moviePath}, {key(names::kFirstFrameImage), *picture}});
         host_.selectLastMovieRowAndColumn();
     }
     host_.addMovieData({moviePath, host_.firstOrvaKestUSBProductID(), QString()});

@@ -13,7 +13,9 @@ namespace kelvarion {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 // The scheduler's timers hold at most INT_MAX milliseconds (about 24 days).
 constexpr double kLongestTimerMs = static_cast<double>(std::numeric_limits<int>::max());

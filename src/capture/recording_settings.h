@@ -12,11 +12,11 @@ namespace kelvarion {
 
 // The object of "Kelvarion Start Recording Real-time Notification". Thread: any (a value).
 struct RealTimeStartSettings {
-    QUrl movieFolder;            // "MovieFolder"
-    float secondsToRecord = 0;   // "SecondsToRecord": 0 when the time limit is off
-    int timeLimitRecording = 0;  // "TimeLimitRecording": 1 when the limit is on
-    float recordFrameRate = 15;  // "RecordFrameRate": carried, the movie keeps the camera's timing
-    bool record = true;          // "Record": NO stops the running recording
+    QUrl movieFolder;           // "MovieFolder"
+    float secondsToRecord = 0;  // "SecondsToRecord": 0 when the time limit is off
+    int timeLimitRecording = 0; // "TimeLimitRecording": 1 when the limit is on
+    float recordFrameRate = 15; // "RecordFrameRate": carried, the movie keeps the camera's timing
+    bool record = true;         // "Record": NO stops the running recording
 
     QVariantMap toMap() const;
     static RealTimeStartSettings fromMap(const QVariantMap& map);
@@ -26,11 +26,11 @@ struct RealTimeStartSettings {
 
 // The object of "Kelvarion Start Recording Time-lapse Notification". Thread: any (a value).
 struct TimeLapseStartSettings {
-    QUrl movieFolder;                       // "MovieFolder"
-    float frameCaptureInterval = 1.0f;      // "FrameCaptureInterval": seconds between stills
+    QUrl movieFolder;                          // "MovieFolder"
+    float frameCaptureInterval = 1.0f;         // "FrameCaptureInterval": seconds between stills
     std::int32_t numberOfFramesToCapture = 30; // "NumberOfFramesToCapture": stills after the first
-    float playbackFrameRate = 5.0f;         // "PlaybackFrameRate": frames per second of the movie
-    bool record = true;                     // "Record"
+    float playbackFrameRate = 5.0f; // "PlaybackFrameRate": frames per second of the movie
+    bool record = true;             // "Record"
 
     // Largest values the recording accepts: the timers and the movie's time line hold them.
     static constexpr double kMaximumInterval = 1000000.0;  // seconds
@@ -42,7 +42,6 @@ struct TimeLapseStartSettings {
     QString problem() const;
     // The movie time of one frame in units of 1/90000 s, rounded to the nearest unit.
     std::int64_t frameDuration() const;
-
 };
 
 // The time-lapse sheet's three entries, checked: the settings they give, or the first problem.

@@ -8,11 +8,14 @@
 
 namespace kelvarion {
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {
+SerialQueue::SerialQueue(QString label)
+    : label_(std::move(label)) {
     thread_ = std::thread([this] { run(); });
 }
 
-SerialQueue::~SerialQueue() { stop(); }
+SerialQueue::~SerialQueue() {
+    stop();
+}
 
 bool SerialQueue::async(std::function<void()> task) {
     {
@@ -25,7 +28,9 @@ bool SerialQueue::async(std::function<void()> task) {
     return true;
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void SerialQueue::run() {
     std::unique_lock lock(mutex_);

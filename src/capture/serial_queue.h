@@ -47,7 +47,7 @@ private:
     std::condition_variable idle_;
     std::deque<std::function<void()>> tasks_;
     bool stopped_ = false;
-    bool running_ = false; // a task is running
+    bool running_ = false;  // a task is running
     bool finished_ = false; // the thread has left run()
     std::thread thread_;
 };

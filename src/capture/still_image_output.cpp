@@ -18,10 +18,13 @@ QByteArray StillImage::jpegData() const {
 }
 
 StillImageOutput::StillImageOutput(std::shared_ptr<SerialQueue> completionQueue)
-    : completionQueue_(std::move(completionQueue)),
-      generation_(std::make_shared<std::atomic<bool>>(true)) {}
+    : completionQueue_(std::move(completionQueue))
+    , generation_(std::make_shared<std::atomic<bool>>(true)) {
+}
 
-StillImageOutput::~StillImageOutput() { cancelPendingCaptures(); }
+StillImageOutput::~StillImageOutput() {
+    cancelPendingCaptures();
+}
 
 void StillImageOutput::captureStillImageAsynchronously(Completion completion) {
     if (!completion)

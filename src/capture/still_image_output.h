@@ -21,7 +21,9 @@ public:
     // cameraImage: the frame's picture before the colour chain; null when the chain left the
     // frame as it was.
     StillImage(VideoFramePtr frame, RawFramePtr raw, QImage cameraImage = {})
-        : frame_(std::move(frame)), raw_(std::move(raw)), cameraImage_(std::move(cameraImage)) {}
+        : frame_(std::move(frame))
+        , raw_(std::move(raw))
+        , cameraImage_(std::move(cameraImage)) {}
 
     const VideoFramePtr& frame() const { return frame_; }
     // The frame's picture, adjusted by the colour chain as the live video is.

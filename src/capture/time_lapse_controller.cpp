@@ -14,7 +14,8 @@
 namespace kelvarion {
 
 TimeLapseController::TimeLapseController(QWidget* parent)
-    : QDialog(parent), clock_([] { return QDateTime::currentDateTime(); }) {
+    : QDialog(parent)
+    , clock_([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("TimeLapse"));
     setWindowTitle(localizedString(QStringLiteral("Time-lapse Movie Recording")));
     frameCaptureIntervalEntry_ = new QLineEdit(QStringLiteral("1"), this);
@@ -53,9 +54,9 @@ TimeLapseController::TimeLapseController(QWidget* parent)
     layout->addWidget(buttons);
 
     // The fields take their values from the entries, as when the window is loaded.
-    if (const auto check = checkTimeLapseFields(
-            frameCaptureIntervalEntry_->text(), numberOfFramesToCaptureEntry_->text(),
-            playbackFrameRateEntry_->text());
+    if (const auto check = checkTimeLapseFields(frameCaptureIntervalEntry_->text(),
+                                                numberOfFramesToCaptureEntry_->text(),
+                                                playbackFrameRateEntry_->text());
         check.settings) {
         frameCaptureInterval_ = check.settings->frameCaptureInterval;
         numberOfFramesToCapture_ = check.settings->numberOfFramesToCapture;
@@ -86,9 +87,9 @@ void TimeLapseController::showProblem(const QString& problem) {
 }
 
 void TimeLapseController::startRecording() {
-    const TimeLapseFieldsCheck check = checkTimeLapseFields(
-        frameCaptureIntervalEntry_->text(), numberOfFramesToCaptureEntry_->text(),
-        playbackFrameRateEntry_->text());
+    const TimeLapseFieldsCheck check = checkTimeLapseFields(frameCaptureIntervalEntry_->text(),
+                                                            numberOfFramesToCaptureEntry_->text(),
+                                                            playbackFrameRateEntry_->text());
     if (!check.settings) {
         showProblem(check.problem);
         return;

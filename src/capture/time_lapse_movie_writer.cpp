@@ -24,7 +24,8 @@ void removeEmptyMovie(const QString& path) {
 } // namespace
 
 TimeLapseMovieWriter::TimeLapseMovieWriter()
-    : queue_(CaptureSystem::queueLabel(".TimeLapseWriterQueue")) {}
+    : queue_(CaptureSystem::queueLabel(".TimeLapseWriterQueue")) {
+}
 
 TimeLapseMovieWriter::~TimeLapseMovieWriter() {
     abandonOutstandingStills();
@@ -207,9 +208,7 @@ void TimeLapseMovieWriter::finishMovie(std::uint64_t generation, std::uint64_t e
             {generation, false, localizedString(QStringLiteral("Movie has no frames")), false, 0});
         return;
     }
-    const QString path = file_.path();
     if (!file_.finish()) {
-        systemLogFormat("Failed to write movie: %@: %@", path, file_.errorText());
         reportOutcome({generation, false, file_.errorText(), false, framesAppended_});
         return;
     }

@@ -21,10 +21,10 @@ namespace kelvarion {
 // The movie file of a time-lapse recording: each still becomes the next frame, exactly one frame
 // duration after the one before, whatever the real interval was. The file is made at the first
 // still: the stills' camera JPEGs are stored as they are, or, when colour adjustment is in use,
-// the adjusted pictures are encoded as H.264. The finish waits, on the writer thread and for a bounded time,
-// for the stills still on their way, appends them, and then closes the file; a still that comes
-// later is dropped. Thread: main (begin, finish, delivery); submitStill from any thread; the file
-// on the writer thread.
+// the adjusted pictures are encoded as H.264. The finish waits, on the writer thread and for a
+// bounded time, for the stills still on their way, appends them, and then closes the file; a still
+// that comes later is dropped. Thread: main (begin, finish, delivery); submitStill from any thread;
+// the file on the writer thread.
 class TimeLapseMovieWriter {
 public:
     struct Settings {

@@ -108,8 +108,8 @@ void TimeLapseRecorder::scheduleNextFrame() {
     cancelTimer();
     if (!context_.scheduler)
         return;
-    const auto ms = static_cast<std::int64_t>(
-        std::llround(double(timeLapseFrameCaptureInterval_) * 1000.0));
+    const auto ms =
+        static_cast<std::int64_t>(std::llround(double(timeLapseFrameCaptureInterval_) * 1000.0));
     frameTimer_ = context_.scheduler->scheduleAfter(Scheduler::Clock(ms), [this] {
         frameTimer_ = 0;
         captureNextTimeLapseFrame();

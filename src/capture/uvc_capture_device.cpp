@@ -5,8 +5,8 @@
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/libusb_camera_connection.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kelvarion {
@@ -20,15 +20,21 @@ std::int64_t steadyMicroseconds() {
 } // namespace
 
 UvcCaptureDevice::UvcCaptureDevice(LibusbBus& bus, UsbDeviceInfo info)
-    : bus_(bus), info_(std::move(info)) {}
+    : bus_(bus)
+    , info_(std::move(info)) {
+}
 
-UvcCaptureDevice::~UvcCaptureDevice() { stopStreaming(); }
+UvcCaptureDevice::~UvcCaptureDevice() {
+    stopStreaming();
+}
 
 QString UvcCaptureDevice::uniqueID() const {
     return captureDeviceUniqueId(info_.locationId(), info_.vendorId, info_.productId);
 }
 
-QString UvcCaptureDevice::localizedName() const { return info_.productName.value_or(QString()); }
+QString UvcCaptureDevice::localizedName() const {
+    return info_.productName.value_or(QString());
+}
 
 bool UvcCaptureDevice::ensureOpen() const {
     if (connection_ && connection_->isOpen())
@@ -81,7 +87,9 @@ bool UvcCaptureDevice::setActiveFormat(int index) {
     return false;
 }
 
-bool UvcCaptureDevice::openForCapture() { return ensureOpen() && connection_->hasVideo(); }
+bool UvcCaptureDevice::openForCapture() {
+    return ensureOpen() && connection_->hasVideo();
+}
 
 bool UvcCaptureDevice::startFormat(int index, const FrameHandler& handler) {
     if (!connection_ || index < 0 || std::size_t(index) >= formats_.size())

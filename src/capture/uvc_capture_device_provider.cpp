@@ -15,12 +15,15 @@ std::string deviceKey(const UsbDeviceInfo& device) {
 }
 } // namespace
 
-UvcCaptureDeviceProvider::UvcCaptureDeviceProvider(LibusbBus& bus) : bus_(bus) {
+UvcCaptureDeviceProvider::UvcCaptureDeviceProvider(LibusbBus& bus)
+    : bus_(bus) {
     bus_.setHotplugHandler(
         [this](const UsbDeviceInfo& device, bool arrived) { onHotplug(device, arrived); });
 }
 
-UvcCaptureDeviceProvider::~UvcCaptureDeviceProvider() { bus_.setHotplugHandler(nullptr); }
+UvcCaptureDeviceProvider::~UvcCaptureDeviceProvider() {
+    bus_.setHotplugHandler(nullptr);
+}
 
 std::vector<CaptureDevicePtr> UvcCaptureDeviceProvider::videoDevices() {
     std::map<std::string, std::shared_ptr<UvcCaptureDevice>> present;
@@ -30,8 +33,8 @@ std::vector<CaptureDevicePtr> UvcCaptureDeviceProvider::videoDevices() {
             continue;
         const std::string key = deviceKey(device);
         auto it = devices_.find(key);
-        auto camera = it != devices_.end() ? it->second
-                                           : std::make_shared<UvcCaptureDevice>(bus_, device);
+        auto camera =
+            it != devices_.end() ? it->second : std::make_shared<UvcCaptureDevice>(bus_, device);
         present[key] = camera;
         list.push_back(camera);
     }

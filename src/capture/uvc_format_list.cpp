@@ -16,7 +16,7 @@ PixelKind kindOf(const uvc_format_desc_t& format) {
         return PixelKind::Mjpeg;
     case UVC_VS_FORMAT_UNCOMPRESSED:
         return std::memcmp(format.fourccFormat, "YUY2", 4) == 0 ? PixelKind::Yuyv
-                                                                 : PixelKind::OtherUncompressed;
+                                                                : PixelKind::OtherUncompressed;
     default:
         return PixelKind::OtherCompressed;
     }

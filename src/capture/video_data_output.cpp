@@ -2,7 +2,9 @@
 
 namespace kelvarion {
 
-VideoDataOutput::~VideoDataOutput() { stopDelivering(); }
+VideoDataOutput::~VideoDataOutput() {
+    stopDelivering();
+}
 
 void VideoDataOutput::setSampleBufferDelegate(VideoDataOutputDelegate* delegate,
                                               const QString& queueLabel) {

@@ -44,6 +44,16 @@ inline constexpr char kLEDBBrightness[] = "LEDBBrightness";
 inline constexpr char kQuadrantXOR[] = "QuadrantXOR";
 inline constexpr char kAxialBrightness[] = "AxialBrightness";
 inline constexpr char kConnectedDevice[] = "ConnectedDevice";
+// The values of "VEXAction": what the lighting window changed.
+inline constexpr char kActionLedQuadrant[] = "ledQuadrant";
+inline constexpr char kActionLedQuadrantEVex[] = "ledQuadrant_eVex";
+inline constexpr char kActionLedBrightness[] = "ledBrightness";
+inline constexpr char kActionLedBrightnessEVex[] = "ledBrightness-eVex";
+inline constexpr char kActionLedABrightness[] = "ledABrightness";
+inline constexpr char kActionLedBBrightness[] = "ledBBrightness";
+inline constexpr char kActionAxialBrightness[] = "axialBrightness";
+inline constexpr char kActionInitializing[] = "initializing";
+inline constexpr char kActionInitializingEVex[] = "initializing_eVex";
 
 // Video format
 inline constexpr char kVideoFormatIndex[] = "VideoFormatIndex";

@@ -68,7 +68,8 @@ public:
         bool shutDown = false;
         bool frameAfterShutDown = false;
     };
-    explicit RecordingRecorder(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    explicit RecordingRecorder(std::shared_ptr<Log> log)
+        : log_(std::move(log)) {}
 
     void processSampleBuffer(const VideoFramePtr& frame) override {
         std::lock_guard lock(log_->mutex);
@@ -97,7 +98,9 @@ private:
 // main thread are counted.
 class CaptureEngineTest : public ::testing::Test {
 protected:
-    CaptureEngineTest() : provider(&bus), system(provider) {
+    CaptureEngineTest()
+        : provider(&bus)
+        , system(provider) {
         system.setMainQueue([this](std::function<void()> task) {
             ++mainBlocks;
             mainthread::runOnMain(std::move(task));
@@ -106,12 +109,14 @@ protected:
             return std::make_unique<RecordingRecorder>(recorderLog);
         });
     }
-    ~CaptureEngineTest() override { spinUntil([] { return true; }); }
+    ~CaptureEngineTest() override {
+        spinUntil([] { return true; });
+    }
 
     // The simulated camera at bus 1, port path {port}, with video.
-    std::shared_ptr<sim::SyntheticCaptureDevice>
-    camera(std::uint16_t product, std::uint8_t port, sim::SyntheticVideoOptions options = {},
-           UsbDeviceInfo* infoOut = nullptr) {
+    std::shared_ptr<sim::SyntheticCaptureDevice> camera(std::uint16_t product, std::uint8_t port,
+                                                        sim::SyntheticVideoOptions options = {},
+                                                        UsbDeviceInfo* infoOut = nullptr) {
         sim::SimulatedDevice device = sim::demoCamera();
         device.productId = product;
         device.portPath = {port};
@@ -146,7 +151,8 @@ protected:
     sim::SyntheticCaptureDeviceProvider provider;
     CaptureSystem system;
     std::atomic<int> mainBlocks{0};
-    std::shared_ptr<RecordingRecorder::Log> recorderLog = std::make_shared<RecordingRecorder::Log>();
+    std::shared_ptr<RecordingRecorder::Log> recorderLog =
+        std::make_shared<RecordingRecorder::Log>();
 };
 
 } // namespace kelvarion::testing

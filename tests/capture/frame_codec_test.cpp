@@ -22,8 +22,8 @@ QByteArray withoutHuffmanTables(const QByteArray& jpeg) {
         const auto marker = std::uint8_t(jpeg[pos + 1]);
         if (marker == 0xDA)
             break;
-        const qsizetype length = (qsizetype(std::uint8_t(jpeg[pos + 2])) << 8) |
-                                 std::uint8_t(jpeg[pos + 3]);
+        const qsizetype length =
+            (qsizetype(std::uint8_t(jpeg[pos + 2])) << 8) | std::uint8_t(jpeg[pos + 3]);
         if (marker != 0xC4)
             out.append(jpeg.mid(pos, 2 + length));
         pos += 2 + length;
@@ -33,7 +33,8 @@ QByteArray withoutHuffmanTables(const QByteArray& jpeg) {
 }
 
 TEST(JpegCodecTest, StandardHuffmanTablesMakeAMotionJpegFrameAJpegFile) {
-    // TurboJPEG encodes with the standard tables, so the tables put back must give the same picture.
+    // TurboJPEG encodes with the standard tables, so the tables put back must give the same
+    // picture.
     const QByteArray original = bytesOf(sim::syntheticFrameJpeg(7, 320, 240));
     ASSERT_TRUE(jpegLayout(original).hasHuffmanTables);
     const QByteArray stripped = withoutHuffmanTables(original);
@@ -90,7 +91,7 @@ TEST(JpegCodecTest, YuvFramesAndPicturesEncode) {
         EXPECT_NEAR(qGreen(viaJpeg.pixel(p)), qGreen(direct.pixel(p)), 6);
         EXPECT_NEAR(qBlue(viaJpeg.pixel(p)), qBlue(direct.pixel(p)), 6);
     }
-    EXPECT_TRUE(encodeYuyvAsJpeg(yuyv, 321, 240).isEmpty());     // odd width
+    EXPECT_TRUE(encodeYuyvAsJpeg(yuyv, 321, 240).isEmpty());           // odd width
     EXPECT_TRUE(encodeYuyvAsJpeg(yuyv.left(100), 320, 240).isEmpty()); // too few bytes
     EXPECT_EQ(decoder.decodeJpeg(encodeImageAsJpeg(direct)).size(), QSize(320, 240));
     EXPECT_TRUE(encodeImageAsJpeg(QImage()).isEmpty());

@@ -1,9 +1,8 @@
-#include "capture_engine_fixture.h"
-
 #include "capture/color_filter_chain.h"
 #include "capture/frame_decoder.h"
 #include "capture/jpeg_codec.h"
 #include "capture/kelvarion_draw_view.h"
+#include "capture_engine_fixture.h"
 
 #include <QImage>
 
@@ -77,7 +76,8 @@ TEST_F(FramePathTest, FramesAreDecodedOnceOnTheCaptureThreadAndShared) {
         EXPECT_NE(recorderLog->frameThreads[i], std::this_thread::get_id());
         EXPECT_EQ(recorderLog->frameThreads[i], recorderLog->frameThreads[0]);
     }
-    EXPECT_LT(recorderLog->frames[0]->presentationTimeUs, recorderLog->frames[2]->presentationTimeUs);
+    EXPECT_LT(recorderLog->frames[0]->presentationTimeUs,
+              recorderLog->frames[2]->presentationTimeUs);
     // The live view got the same frame object, not a copy.
     ASSERT_TRUE(spinUntil([&] { return view->currentFrame() != nullptr; }));
     EXPECT_EQ(view->currentFrame(), recorderLog->frames.back());

@@ -1,5 +1,4 @@
 #include "capture_engine_fixture.h"
-
 #include "platform/revision.h"
 #include "platform/system_log.h"
 
@@ -21,7 +20,7 @@ constexpr std::uint32_t kLocation = 0x01200000;
 constexpr int kVendor = 0x1234;
 constexpr int kProduct = 0x09e0;
 const QString kExactId = captureDeviceUniqueId(kLocation, kVendor, kProduct);
-const QString kPartialOnly = QStringLiteral("0x0ff0000012345678");  // another location
+const QString kPartialOnly = QStringLiteral("0x0ff0000012345678"); // another location
 const QString kSameCameraElsewhere = QStringLiteral("0x02100000123409e0");
 
 TEST_F(AVControllerTest, DeviceChoiceFollowsExactThenPartialMatch) {
@@ -36,9 +35,13 @@ TEST_F(AVControllerTest, DeviceChoiceFollowsExactThenPartialMatch) {
         {"two exact matches: the later one", {kExactId, other, kExactId}, -1, 2},
         {"an exact match ignores the old index", {kSameCameraElsewhere, kExactId}, 1, 1},
         {"two partial matches at start-up: the later one",
-         {kSameCameraElsewhere, other, QStringLiteral("0x03100000123409e0")}, -1, 2},
+         {kSameCameraElsewhere, other, QStringLiteral("0x03100000123409e0")},
+         -1,
+         2},
         {"at a switch the old position is passed over",
-         {kSameCameraElsewhere, other, QStringLiteral("0x03100000123409e0")}, 2, 0},
+         {kSameCameraElsewhere, other, QStringLiteral("0x03100000123409e0")},
+         2,
+         0},
         {"vendor and product of another camera", {other, kPartialOnly}, -1, -1},
         {"no devices", {}, -1, -1},
     };
@@ -268,16 +271,18 @@ TEST_F(AVControllerTest, ObserversAndRecordingNotificationsLiveWithTheController
     center.post(QString::fromLatin1(names::kStartRecordingRealTime), start);
     center.post(QString::fromLatin1(names::kStartRecordingTimeLapse), start);
     // From another thread the handler runs on the main thread.
-    std::thread([&] { center.post(QString::fromLatin1(names::kStartRecordingRealTime), start); })
-        .join();
+    std::thread([&] {
+        center.post(QString::fromLatin1(names::kStartRecordingRealTime), start);
+    }).join();
     ASSERT_TRUE(spinUntil([&] { return recorderLog->realTime.size() == 2; }));
     EXPECT_EQ(recorderLog->timeLapse.size(), 1u);
     EXPECT_EQ(recorderLog->realTime.front(), start);
 
     // A notification from another thread whose block is still queued when the controller goes
     // reaches nothing.
-    std::thread([&] { center.post(QString::fromLatin1(names::kCaptureDeviceWasConnected)); })
-        .join();
+    std::thread([&] {
+        center.post(QString::fromLatin1(names::kCaptureDeviceWasConnected));
+    }).join();
     controller->closeVideoDevice();
     EXPECT_EQ(center.observerCount(), before);
     EXPECT_TRUE(recorderLog->shutDown);

@@ -2,9 +2,8 @@
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/libusb_camera_connection.h"
 
-#include <libusb-1.0/libusb.h>
-
 #include <gtest/gtest.h>
+#include <libusb-1.0/libusb.h>
 
 namespace kelvarion {
 namespace {

@@ -58,8 +58,7 @@ std::optional<MovieProbe> MovieProbe::read(const QString& path) {
         if (packet->stream_index == video) {
             const double time = packet->pts * unit;
             probe.presentationTimes.push_back(time);
-            probe.durationSeconds =
-                std::max(probe.durationSeconds, time + packet->duration * unit);
+            probe.durationSeconds = std::max(probe.durationSeconds, time + packet->duration * unit);
             if (decoder && avcodec_send_packet(decoder, packet) >= 0)
                 receive();
         }

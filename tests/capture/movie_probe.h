@@ -11,8 +11,8 @@ namespace kelvarion::testing {
 // What libavformat reads back from a movie file: its one video track, each packet's times and
 // whether every frame decodes.
 struct MovieProbe {
-    QString container;   // the demuxer's name
-    QString codec;       // "h264", "mjpeg"
+    QString container; // the demuxer's name
+    QString codec;     // "h264", "mjpeg"
     int width = 0;
     int height = 0;
     int streams = 0;

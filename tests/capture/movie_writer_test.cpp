@@ -1,9 +1,8 @@
-#include "movie_test_support.h"
-
 #include "capture/jpeg_codec.h"
 #include "capture/kelvarion_movie_writer.h"
 #include "capture/movie_file_writer.h"
 #include "capture/movie_thumbnail.h"
+#include "movie_test_support.h"
 #include "platform/system_log.h"
 
 #include <QDir>
@@ -13,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kelvarion::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(MovieWriterTest, ClockGoingBackAndOtherFrameSizesKeepTheMovieValid) {
     KelvarionMovieWriter writer;
     const QString file = path(QStringLiteral("b.mov"));
     start(writer, file, {320, 240});
-    const std::int64_t times[] = {0, kFrameUs, kFrameUs / 2, 2 * kFrameUs, 2 * kFrameUs,
+    const std::int64_t times[] = {0,           kFrameUs, kFrameUs / 2, 2 * kFrameUs, 2 * kFrameUs,
                                   3 * kFrameUs};
     int index = 0;
     for (std::int64_t t : times) {
@@ -135,8 +136,17 @@ TEST_F(MovieWriterTest, AFullQueueDropsFramesInsteadOfWaiting) {
     KelvarionMovieWriter writer;
     const QString file = path(QStringLiteral("c.mov"));
     start(writer, file, {1280, 960});
-    for (int i = 0; i < 60; ++i)
-        writer.processSampleBuffer(makeFrame({1280, 960}, i, i * kFrameUs));
+    // Made beforehand, so they come far faster than any encoder takes them.
+    std::vector<VideoFramePtr> frames;
+    const QImage picture = patternImage({1280, 960}, 0);
+    for (int i = 0; i < 60; ++i) {
+        auto frame = std::make_shared<VideoFrame>();
+        frame->image = picture;
+        frame->presentationTimeUs = i * kFrameUs;
+        frames.push_back(frame);
+    }
+    for (const VideoFramePtr& frame : frames)
+        writer.processSampleBuffer(frame);
     EXPECT_GT(writer.framesDropped(), 0u);
     EXPECT_LE(writer.framesQueued(), KelvarionMovieWriter::kMaximumQueuedFrames);
     writer.stopWriting();
@@ -195,7 +205,8 @@ TEST_F(MovieWriterTest, FailuresEndTheMovieWithAClearText) {
         writer.processSampleBuffer(makeFrame({320, 240}, 0, 0));
         ASSERT_TRUE(runEventsUntil([&] { return caseLog.calls() == 1; }));
         EXPECT_EQ(caseLog.failed, 1);
-        EXPECT_TRUE(caseLog.failureText.contains(c.textContains)) << caseLog.failureText.toStdString();
+        EXPECT_TRUE(caseLog.failureText.contains(c.textContains))
+            << caseLog.failureText.toStdString();
         EXPECT_FALSE(caseLog.moviePlayable);
         EXPECT_FALSE(writer.isWriting());
         EXPECT_FALSE(writer.movieInProgress());
@@ -350,8 +361,8 @@ TEST(MovieThumbnailTest, TheFirstFrameBecomesAn80By60Png) {
     EXPECT_FALSE(MovieThumbnail::firstFrame(notMovie).has_value());
     EXPECT_FALSE(MovieThumbnail::firstFrame(QDir(folder.path()).filePath(QStringLiteral("none")))
                      .has_value());
-    EXPECT_FALSE(MovieThumbnail::writePng(*picture, QDir(folder.path()).filePath(
-                                                        QStringLiteral("no/such/folder.png"))));
+    EXPECT_FALSE(MovieThumbnail::writePng(
+        *picture, QDir(folder.path()).filePath(QStringLiteral("no/such/folder.png"))));
 }
 
 } // namespace

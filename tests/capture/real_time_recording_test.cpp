@@ -1,10 +1,9 @@
-#include "recording_fixture.h"
-
 #include "capture/movie_status.h"
 #include "capture/real_time_video_controller.h"
 #include "capture/recording_settings.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording_fixture.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -35,7 +34,8 @@ protected:
     }
     void expectFinishedMovie(const QString& base) {
         EXPECT_TRUE(idle());
-        EXPECT_EQ(host->lastStatus(), localizedString(QStringLiteral("RealTime Recording Complete")));
+        EXPECT_EQ(host->lastStatus(),
+                  localizedString(QStringLiteral("RealTime Recording Complete")));
         EXPECT_TRUE(host->warnings.empty());
         const auto probe = MovieProbe::read(moviePath(base));
         ASSERT_TRUE(probe);
@@ -179,7 +179,8 @@ TEST_F(RealTimeRecordingTest, AMissingEncoderIsToldAtTheStart) {
     actions->automaticallyStartRealTimeForFirstVideo();
     EXPECT_TRUE(idle()); // told before the start returned
     ASSERT_EQ(host->warnings.size(), 1u);
-    EXPECT_EQ(host->warnings[0], MovieFileWriter::missingEncoderText(QStringLiteral("no-such-h264")));
+    EXPECT_EQ(host->warnings[0],
+              MovieFileWriter::missingEncoderText(QStringLiteral("no-such-h264")));
     EXPECT_TRUE(QDir(moviesFolder).entryList({QStringLiteral("*.mov")}).isEmpty());
 }
 

@@ -1,11 +1,10 @@
-#include "capture_engine_fixture.h"
-#include "recording_fixture.h"
-
 #include "capture/color_filter_chain.h"
 #include "capture/movie_recording.h"
 #include "capture/real_time_video_controller.h"
 #include "capture/time_lapse_controller.h"
+#include "capture_engine_fixture.h"
 #include "platform/strings_table.h"
+#include "recording_fixture.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -96,12 +95,15 @@ TEST_F(RecordingEndToEndTest, ARealTimeMovieOfTwoSecondsFromTheSimulatedCamera) 
     EXPECT_EQ(probe->height, 480);
     EXPECT_FALSE(probe->hasAudio);
     EXPECT_TRUE(probe->timesIncrease());
-    EXPECT_NEAR(probe->durationSeconds, 2.0, 0.3);
+    // From the first frame after the file was made to the limit: a little under two seconds.
+    EXPECT_GT(probe->durationSeconds, 1.4);
+    EXPECT_LT(probe->durationSeconds, 2.15);
     EXPECT_GT(probe->decodedFrames, 30);
     const QString base = QFileInfo(movie).completeBaseName();
-    EXPECT_TRUE(QFileInfo(QDir(moviesFolder).filePath(QStringLiteral("tn/") + base +
-                                                      QStringLiteral(".png")))
-                    .isFile());
+    EXPECT_TRUE(
+        QFileInfo(
+            QDir(moviesFolder).filePath(QStringLiteral("tn/") + base + QStringLiteral(".png")))
+            .isFile());
     EXPECT_TRUE(host->library.movieDataForFilename(movie).has_value());
     // The record is in the library file too.
     EXPECT_TRUE(MovieClipsDataManager(moviesFolder).movieDataForFilename(movie).has_value());
@@ -130,8 +132,9 @@ TEST_F(RecordingEndToEndTest, TimeLapseFromTheCameraStillsWithAndWithoutColourAd
         ASSERT_TRUE(spinUntil([&] { return idle(); }, 15000));
         EXPECT_EQ(host->lastStatus(), localizedFormat(QStringLiteral("Recording Complete"), 3));
         ASSERT_FALSE(finished.isEmpty());
-        const QString movie = QDir(moviesFolder).filePath(
-            finished.value(key(names::kMovieFilename)).toString() + QStringLiteral(".mov"));
+        const QString movie = QDir(moviesFolder)
+                                  .filePath(finished.value(key(names::kMovieFilename)).toString() +
+                                            QStringLiteral(".mov"));
         const auto probe = MovieProbe::read(movie);
         ASSERT_TRUE(probe);
         EXPECT_EQ(probe->codec, colour ? QStringLiteral("h264") : QStringLiteral("mjpeg"));

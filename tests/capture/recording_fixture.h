@@ -1,12 +1,11 @@
 #pragma once
 
-#include "movie_test_support.h"
-
 #include "capture/movie_recording.h"
 #include "capture/recording_actions.h"
 #include "capture/recording_host.h"
 #include "capture/serial_queue.h"
 #include "library/movie_clips_data_manager.h"
+#include "movie_test_support.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
@@ -27,7 +26,8 @@ namespace kelvarion::testing {
 // The application controller's side: status texts, warnings, grid cells and the movie library.
 class FakeRecordingHost final : public RecordingHost {
 public:
-    explicit FakeRecordingHost(const QString& moviesFolder) : library(moviesFolder) {}
+    explicit FakeRecordingHost(const QString& moviesFolder)
+        : library(moviesFolder) {}
 
     QWidget* mainWindow() override { return nullptr; }
     void setStatusMessageText(const QString& text) override { statusTexts.push_back(text); }
@@ -119,9 +119,15 @@ protected:
         context.requestStill = [this](RecordingContext::StillCompletion done) {
             camera.request(std::move(done));
         };
-        context.activeFormatSize = [this] { return frameSize; };
-        context.colorAdjustmentInUse = [this] { return colorAdjustment; };
-        context.now = [this] { return now; };
+        context.activeFormatSize = [this] {
+            return frameSize;
+        };
+        context.colorAdjustmentInUse = [this] {
+            return colorAdjustment;
+        };
+        context.now = [this] {
+            return now;
+        };
         context.outstandingStillsWait = std::chrono::milliseconds(2000);
         if (adjust)
             adjust(context);
@@ -129,14 +135,12 @@ protected:
         actions = std::make_unique<RecordingActions>(*host, scheduler);
         actions->setRecorderProvider([this] { return recording.get(); });
         auto& center = NotificationCenter::defaultCenter();
-        observers.emplace_back(center, QString::fromLatin1(names::kStartRecordingRealTime),
-                               [this](const Notification& n) {
-                                   recording->setRecordingRealTime(n.object.toMap());
-                               });
-        observers.emplace_back(center, QString::fromLatin1(names::kStartRecordingTimeLapse),
-                               [this](const Notification& n) {
-                                   recording->setRecordingTimeLapse(n.object.toMap());
-                               });
+        observers.emplace_back(
+            center, QString::fromLatin1(names::kStartRecordingRealTime),
+            [this](const Notification& n) { recording->setRecordingRealTime(n.object.toMap()); });
+        observers.emplace_back(
+            center, QString::fromLatin1(names::kStartRecordingTimeLapse),
+            [this](const Notification& n) { recording->setRecordingTimeLapse(n.object.toMap()); });
         observers.emplace_back(center, QString::fromLatin1(names::kMovieStatus),
                                [this](const Notification& n) {
                                    {
@@ -167,8 +171,12 @@ protected:
                 found.push_back(s);
         return found;
     }
-    bool idle() const { return !processState().movieRecording && processState().recordingMode == 0; }
-    bool waitUntilIdle() { return runEventsUntil([this] { return idle(); }); }
+    bool idle() const {
+        return !processState().movieRecording && processState().recordingMode == 0;
+    }
+    bool waitUntilIdle() {
+        return runEventsUntil([this] { return idle(); });
+    }
     QString moviePath(const QString& base) const {
         return QDir(moviesFolder).filePath(base + QStringLiteral(".mov"));
     }
@@ -192,6 +200,8 @@ protected:
     std::vector<QVariantMap> statuses;
 };
 
-inline QString key(const char* name) { return QString::fromLatin1(name); }
+inline QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 } // namespace kelvarion::testing

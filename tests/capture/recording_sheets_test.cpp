@@ -17,16 +17,18 @@
 namespace kelvarion::testing {
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 // Counts the start notifications posted while it lives.
 struct StartWatcher {
     StartWatcher()
         : realTime(NotificationCenter::defaultCenter(), key(names::kStartRecordingRealTime),
                    [this](const Notification& n) { realTimeStarts.push_back(n.object.toMap()); })
-        , timeLapse(NotificationCenter::defaultCenter(), key(names::kStartRecordingTimeLapse),
-                    [this](const Notification& n) { timeLapseStarts.push_back(n.object.toMap()); }) {
-    }
+        , timeLapse(
+              NotificationCenter::defaultCenter(), key(names::kStartRecordingTimeLapse),
+              [this](const Notification& n) { timeLapseStarts.push_back(n.object.toMap()); }) {}
     std::vector<QVariantMap> realTimeStarts, timeLapseStarts;
     ObserverRegistration realTime, timeLapse;
 };
@@ -34,7 +36,9 @@ struct StartWatcher {
 // The zone of local time for the life of the object.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    explicit ScopedTimeZone(const char* zone)
+        : saved_(qgetenv("TZ"))
+        , had_(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }
@@ -61,12 +65,15 @@ TEST(TimeLapseSheetTest, EntriesAreCheckedBeforeStart) {
         const char *interval, *count, *rate;
         QString problem; // empty: accepted
     } cases[] = {
-        {"1.0", "30", "5.0", {}},    {"0.5", "0", "30", {}},     {" 2 ", "10", "0.5", {}},
-        {"0", "30", "5", interval},  {"-1", "30", "5", interval}, {"abc", "30", "5", interval},
-        {"", "30", "5", interval},   {"nan", "30", "5", interval}, {"1e7", "30", "5", interval},
-        {"1", "-1", "5", count},     {"1", "2.5", "5", count},    {"1", "x", "5", count},
-        {"1", "99999999999", "5", count}, {"1", "30", "0", rate},  {"1", "30", "-5", rate},
-        {"1", "30", "inf", rate},    {"1", "30", "5000", rate},
+        {"1.0", "30", "5.0", {}},         {"0.5", "0", "30", {}},
+        {" 2 ", "10", "0.5", {}},         {"0", "30", "5", interval},
+        {"-1", "30", "5", interval},      {"abc", "30", "5", interval},
+        {"", "30", "5", interval},        {"nan", "30", "5", interval},
+        {"1e7", "30", "5", interval},     {"1", "-1", "5", count},
+        {"1", "2.5", "5", count},         {"1", "x", "5", count},
+        {"1", "99999999999", "5", count}, {"1", "30", "0", rate},
+        {"1", "30", "-5", rate},          {"1", "30", "inf", rate},
+        {"1", "30", "5000", rate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.interval) + " / " + c.count + " / " + c.rate);
@@ -96,7 +103,8 @@ TEST(TimeLapseSheetTest, EntriesAreCheckedBeforeStart) {
 TEST(TimeLapseSheetTest, TheEndTimeIsShownInLocalTime) {
     ScopedTimeZone tokyo("Asia/Tokyo"); // UTC+9, no daylight saving
     TimeLapseController sheet;
-    sheet.setClock([] { return QDateTime::fromString(QStringLiteral("2025-03-01T00:30:00Z"), Qt::ISODate); });
+    sheet.setClock(
+        [] { return QDateTime::fromString(QStringLiteral("2025-03-01T00:30:00Z"), Qt::ISODate); });
     sheet.frameCaptureIntervalEntry()->setText(QStringLiteral("2"));
     sheet.numberOfFramesToCaptureEntry()->setText(QStringLiteral("30"));
     EXPECT_EQ(sheet.endRecordingTime()->text(), QStringLiteral("2025-03-01 09:31:00"));

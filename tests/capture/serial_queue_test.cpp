@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kelvarion {
@@ -27,17 +29,24 @@ TEST(SerialQueueTest, RunsInOrderOnItsThreadAndStopDropsTheRest) {
     EXPECT_TRUE(onQueue);
     EXPECT_FALSE(queue.isCurrent());
 
-    std::atomic<bool> release{false};
+    std::atomic<bool> started{false}, release{false};
     std::atomic<int> ran{0};
     queue.async([&] {
+        started = true;
         while (!release)
             std::this_thread::yield();
         ++ran;
     });
-    queue.async([&] { ++ran; });
-    release = true;
-    queue.stop(); // the running task finishes, the queued one is dropped or has run
-    EXPECT_GE(ran.load(), 1);
+    queue.async([&] { ran += 10; });
+    while (!started)
+        std::this_thread::yield();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    queue.stop(); // the running task finishes, the queued one is dropped
+    releaser.join();
+    EXPECT_EQ(ran.load(), 1);
     EXPECT_FALSE(queue.async([&] { ++ran; }));
     EXPECT_TRUE(queue.isStopped());
 }

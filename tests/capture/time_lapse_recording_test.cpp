@@ -1,9 +1,8 @@
-#include "recording_fixture.h"
-
 #include "capture/movie_thumbnail.h"
 #include "capture/recording_settings.h"
 #include "capture/time_lapse_controller.h"
 #include "platform/strings_table.h"
+#include "recording_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,7 +143,6 @@ TEST_F(TimeLapseRecordingTest, StillsStillOnTheirWayAtTheEndAreAppendedBeforeThe
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(totalFrameCount(), 3);
     EXPECT_EQ(MovieProbe::read(moviePath(base()))->decodedFrames, 4);
-
 }
 
 TEST_F(TimeLapseRecordingTest, AStillThatComesTooLateIsWaitedForABoundedTimeThenDropped) {

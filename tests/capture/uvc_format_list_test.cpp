@@ -1,8 +1,7 @@
 #include "capture/uvc_format_list.h"
 
-#include <libuvc/libuvc.h>
-
 #include <gtest/gtest.h>
+#include <libuvc/libuvc.h>
 
 #include <cstring>
 
@@ -35,7 +34,7 @@ struct Descriptors {
         yuyv.frame_descs = &yuyv640;
         yuyv.next = &nv12;
         frame(yuyv640, 1, 640, 480, 0);
-        yuyv640.dwMinFrameInterval = 333333;  // continuous: 5 to 30 frames a second
+        yuyv640.dwMinFrameInterval = 333333; // continuous: 5 to 30 frames a second
         yuyv640.dwMaxFrameInterval = 2000000;
 
         nv12.bDescriptorSubtype = UVC_VS_FORMAT_UNCOMPRESSED;

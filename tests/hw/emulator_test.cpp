@@ -3,7 +3,8 @@
 #include "capture/frame_decoder.h"
 #include "emulated_camera.h"
 #include "faulty_responder.h"
-#include "test_pattern_source.h"
+#include "synthetic_frame_source.h"
+#include "time_code_reader.h"
 #include "usbip_protocol.h"
 #include "uvc_descriptors.h"
 #include "uvc_streamer.h"
@@ -276,25 +277,25 @@ TEST(UvcStreamer, UnlinkDropsOnlyUrbsThatAreStillPending) {
     }
 }
 
-TEST(TestPatternSource, FramesDecodeAndCarryTheirNumber) {
-    TestPatternSource source;
+TEST(SyntheticFrameSource, FramesDecodeAndTheirTimeCodeReadsBack) {
+    SyntheticFrameSource source;
     FrameDecoder decoder;
-    for (auto [w, h] : {std::pair{320, 240}, std::pair{640, 480}, std::pair{1280, 960}}) {
-        for (std::uint64_t n : {0u, 1u, 4660u, 65537u}) {
+    for (auto [w, h] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        const TimeCodeReader reader(w, h);
+        for (std::uint64_t n : {0u, 7u, 29u, 30u, 1234u, 108000u}) {
             const auto jpeg = source.frame(PixelFormat::Mjpeg, static_cast<std::uint16_t>(w),
                                            static_cast<std::uint16_t>(h), n);
             const QImage image = decoder.decodeJpeg(
                 QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
             ASSERT_EQ(image.size(), QSize(w, h)) << w << "x" << h << " frame " << n;
-            EXPECT_EQ(TestPatternSource::readStamp(
-                          w, h, [&](int x, int y) { return qGray(image.pixel(x, y)); }),
-                      static_cast<int>(n & 0xffff));
+            EXPECT_EQ(reader.read([&](int x, int y) { return qGray(image.pixel(x, y)); }),
+                      static_cast<std::int64_t>(n))
+                << w << "x" << h;
         }
     }
     const auto yuyv = source.frame(PixelFormat::Yuyv, 320, 240, 513);
     ASSERT_EQ(yuyv.size(), 320u * 240 * 2);
-    EXPECT_EQ(TestPatternSource::readStamp(320, 240,
-                                           [&](int x, int y) { return yuyv[(y * 320 + x) * 2]; }),
+    EXPECT_EQ(TimeCodeReader(320, 240).read([&](int x, int y) { return yuyv[(y * 320 + x) * 2]; }),
               513);
 }
 

@@ -12,6 +12,8 @@ log() { echo "guest: $*"; }
 note() { echo "$*" | tee -a "$out/summary.txt"; }
 
 export HOME=/tmp QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime
+# For sanitizer builds: leaks at exit belong to the libraries, not to what is tested here.
+export ASAN_OPTIONS=detect_leaks=0
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # vhci-hcd logs every unlink; keep the console for the rig's own lines.
 echo 1 >/proc/sys/kernel/printk

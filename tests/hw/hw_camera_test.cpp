@@ -5,13 +5,16 @@
 #include "camera/zoq_vex_axi_control.h"
 #include "camera_model.h"
 #include "camera_profile.h"
+#include "capture/capture_device_format.h"
 #include "capture/frame_decoder.h"
+#include "capture/uvc_capture_device_provider.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/usb/libusb_bus.h"
-#include "platform/usb/libusb_camera_connection.h"
 #include "request_transcript.h"
 #include "rig_environment.h"
 #include "sim/simulated_control_channel.h"
-#include "test_pattern_source.h"
+#include "time_code_reader.h"
 #include "vhci_port.h"
 
 #include <QCoreApplication>
@@ -19,11 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -52,37 +56,64 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-// Copies the frames libuvc hands over; decoding happens afterwards, so that the callback never
-// lags and libuvc has no reason to drop a frame.
+// Fails the run with a readable message when a step that must return does not; a hung stream
+// stop would otherwise end only by the rig's time limit.
+class Watchdog {
+public:
+    Watchdog(const char* step, std::chrono::seconds limit)
+        : thread_([this, step, limit] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, limit, [&] { return finished_; })) {
+                std::fprintf(stderr, "FATAL: %s did not return within %lld s\n", step,
+                             static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// Keeps the frames the capture device hands over; decoding happens afterwards, so that the
+// handler never lags and libuvc has no reason to drop a frame.
 class FrameLog {
 public:
-    struct Frame {
-        QByteArray bytes;
-        int width = 0;
-        int height = 0;
-        bool mjpeg = false;
-    };
-
-    void add(const UvcStreamFrame& f) {
+    void add(RawFramePtr frame) {
         std::lock_guard lock(mutex_);
         last_ = std::chrono::steady_clock::now();
         if (frames_.empty()) {
             first_ = last_;
         }
-        frames_.push_back(
-            {QByteArray(reinterpret_cast<const char*>(f.data), static_cast<qsizetype>(f.size)),
-             f.width, f.height, f.mjpeg});
+        frames_.push_back(std::move(frame));
         changed_.notify_all();
     }
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit) {
+    // Waits until `count` frames of this kind and size arrived.
+    bool waitFor(std::size_t count, PixelKind kind, int width, int height,
+                 std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
+        return changed_.wait_for(lock, limit, [&] {
+            return std::count_if(frames_.begin(), frames_.end(), [&](const RawFramePtr& f) {
+                       return f->kind == kind && f->width == width && f->height == height;
+                   }) >= static_cast<std::ptrdiff_t>(count);
+        });
     }
     std::size_t count() const {
         std::lock_guard lock(mutex_);
         return frames_.size();
     }
-    std::vector<Frame> frames() const {
+    std::vector<RawFramePtr> frames() const {
         std::lock_guard lock(mutex_);
         return frames_;
     }
@@ -94,19 +125,39 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Frame> frames_;
+    std::vector<RawFramePtr> frames_;
     std::chrono::steady_clock::time_point first_, last_;
 };
 
-int stampOf(const QImage& image) {
-    return emu::TestPatternSource::readStamp(
-        image.width(), image.height(), [&](int x, int y) { return qGray(image.pixel(x, y)); });
+// The frame numbers of the frames, every one decoded through the capture layer's decoder; -1
+// for a frame that does not decode or whose time code is unreadable (with a failure).
+std::vector<std::int64_t> frameNumbers(const std::vector<RawFramePtr>& frames) {
+    FrameDecoder decoder;
+    std::map<std::pair<int, int>, std::unique_ptr<TimeCodeReader>> readers;
+    std::vector<std::int64_t> numbers;
+    for (const RawFramePtr& f : frames) {
+        const QImage image = decoder.decode(*f);
+        if (image.size() != QSize(f->width, f->height)) {
+            ADD_FAILURE() << "frame " << f->sequence << " (" << f->width << "x" << f->height << ", "
+                          << f->bytes.size() << " bytes) does not decode";
+            numbers.push_back(-1);
+            continue;
+        }
+        auto& reader = readers[{f->width, f->height}];
+        if (!reader) {
+            reader = std::make_unique<TimeCodeReader>(f->width, f->height);
+        }
+        const std::int64_t n = reader->read([&](int x, int y) { return qGray(image.pixel(x, y)); });
+        EXPECT_GE(n, 0) << "frame " << f->sequence << " carries no readable time code";
+        numbers.push_back(n);
+    }
+    return numbers;
 }
 
-std::string describeFrames(const std::vector<int>& stamps) {
+std::string describeFrames(const std::vector<std::int64_t>& numbers) {
     std::string text;
-    for (int s : stamps) {
-        text += (text.empty() ? "" : " ") + std::to_string(s);
+    for (std::int64_t n : numbers) {
+        text += (text.empty() ? "" : " ") + std::to_string(n);
     }
     return text;
 }
@@ -167,53 +218,45 @@ protected:
         return std::nullopt;
     }
 
-    std::shared_ptr<LibusbCameraConnection> openCamera() {
+    // The camera as the capture layer lists it.
+    std::shared_ptr<CaptureDevice> captureDevice(UvcCaptureDeviceProvider& provider) {
         const std::optional<UsbDeviceInfo> info = camera();
         if (!info) {
-            ADD_FAILURE() << "the emulated camera is not on the bus";
             return nullptr;
         }
-        int status = 0;
-        auto connection = bus_.openConnection(*info, &status);
-        EXPECT_TRUE(connection) << "opening the camera failed with status " << status;
-        return connection;
+        const QString id =
+            captureDeviceUniqueId(info->locationId(), info->vendorId, info->productId);
+        for (const CaptureDevicePtr& d : provider.videoDevices()) {
+            if (d->uniqueID() == id) {
+                return d;
+            }
+        }
+        return nullptr;
     }
 
-    // Streams the format and returns the stamps of the frames, every frame decoded.
-    std::vector<int> stream(LibusbCameraConnection& connection, const UvcStreamRequest& request,
-                            std::size_t frames) {
-        FrameLog log;
-        const int status =
-            connection.startStreaming(request, [&](const UvcStreamFrame& f) { log.add(f); });
-        if (status != 0) {
-            ADD_FAILURE() << "startStreaming failed with status " << status;
-            return {};
-        }
-        const bool enough = log.waitFor(frames, 20s);
-        connection.stopStreaming();
-        EXPECT_TRUE(enough) << "only " << log.count() << " of " << frames
-                            << " frames arrived within 20 s";
-        std::printf("  %zu frames of %dx%d %s in %.2f s\n", log.count(), request.width,
-                    request.height, request.mjpeg ? "MJPEG" : "YUYV", log.seconds());
-        std::fflush(stdout);
-        FrameDecoder decoder;
-        std::vector<int> stamps;
-        for (const FrameLog::Frame& f : log.frames()) {
-            EXPECT_EQ(f.mjpeg, request.mjpeg);
-            EXPECT_EQ(f.width, request.width);
-            EXPECT_EQ(f.height, request.height);
-            const QImage image = f.mjpeg ? decoder.decodeJpeg(f.bytes)
-                                         : decoder.decodeYuyv(f.bytes, f.width, f.height);
-            if (image.isNull()) {
-                ADD_FAILURE() << "frame " << stamps.size() << " (" << f.bytes.size()
-                              << " bytes) does not decode";
-                stamps.push_back(-1);
-                continue;
+    static int formatIndex(const CaptureDevice& device, PixelKind kind, int width, int height) {
+        const std::vector<CaptureDeviceFormat> formats = device.formats();
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            if (formats[i].kind == kind && formats[i].width == width &&
+                formats[i].height == height) {
+                return static_cast<int>(i);
             }
-            EXPECT_EQ(image.size(), QSize(request.width, request.height));
-            stamps.push_back(stampOf(image));
         }
-        return stamps;
+        return -1;
+    }
+
+    // Makes the format of this kind and size the device's active one.
+    static void selectFormat(CaptureDevice& device, PixelKind kind, int width, int height) {
+        const int index = formatIndex(device, kind, width, height);
+        ASSERT_GE(index, 0) << "the camera lists no " << width << "x" << height << " format";
+        ASSERT_TRUE(device.lockForConfiguration());
+        EXPECT_TRUE(device.setActiveFormat(index));
+        device.unlockForConfiguration();
+    }
+
+    static void report(const FrameLog& log, const char* what) {
+        std::printf("  %zu frames (%s) in %.2f s\n", log.count(), what, log.seconds());
+        std::fflush(stdout);
     }
 
     RigEnvironment env_;
@@ -300,97 +343,150 @@ TEST_F(HardwareCamera, MicrocontrollerInitialisationMatchesTheSimulatedCamera) {
     EXPECT_EQ(usbFeatures, simulatedFeatures);
 }
 
-TEST_F(HardwareCamera, StreamsMjpegFramesThatDecodeWithoutGaps) {
-    auto connection = openCamera();
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->hasVideo());
-    const std::vector<int> stamps = stream(*connection, {true, 640, 480, 30}, 45);
-    ASSERT_GE(stamps.size(), 45u);
-    for (std::size_t i = 1; i < stamps.size(); ++i) {
-        ASSERT_EQ(stamps[i], (stamps[i - 1] + 1) & 0xffff)
-            << "frames arrived out of sequence: " << describeFrames(stamps);
-    }
-    connection->close();
-}
-
-TEST_F(HardwareCamera, SwitchesBetweenMjpegAndYuvFormats) {
-    auto connection = openCamera();
-    ASSERT_TRUE(connection);
-    const std::vector<int> mjpeg = stream(*connection, {true, 320, 240, 30}, 10);
-    const std::vector<int> yuv = stream(*connection, {false, 320, 240, 30}, 10);
-    const std::vector<int> back = stream(*connection, {true, 640, 480, 15}, 5);
-    for (const auto* stamps : {&mjpeg, &yuv, &back}) {
-        ASSERT_FALSE(stamps->empty());
-        for (int s : *stamps) {
-            EXPECT_GE(s, 0) << "a frame carries no readable frame number";
+TEST_F(HardwareCamera, CaptureLayerListsTheCameraWithItsFormats) {
+    UvcCaptureDeviceProvider provider(bus_);
+    const std::shared_ptr<CaptureDevice> device = captureDevice(provider);
+    ASSERT_TRUE(device) << "the capture layer does not list the camera";
+    EXPECT_EQ(device->localizedName().toStdString(), profile_.productName);
+    EXPECT_TRUE(device->isConnected());
+    ASSERT_TRUE(device->openForCapture());
+    // The emulator's formats, in the order of its descriptors.
+    struct Expected {
+        PixelKind kind;
+        int width, height;
+        double fps;
+    };
+    std::vector<Expected> expected;
+    for (const emu::FormatSpec& f : profile_.formats) {
+        for (const emu::FrameSpec& frame : f.frames) {
+            expected.push_back(
+                {f.pixelFormat == emu::PixelFormat::Mjpeg ? PixelKind::Mjpeg : PixelKind::Yuyv,
+                 frame.width, frame.height, 1e7 / frame.intervals.front()});
         }
     }
-    connection->close();
+    const std::vector<CaptureDeviceFormat> formats = device->formats();
+    ASSERT_EQ(formats.size(), expected.size());
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        SCOPED_TRACE("format " + std::to_string(i));
+        EXPECT_EQ(formats[i].kind, expected[i].kind);
+        EXPECT_EQ(formats[i].width, expected[i].width);
+        EXPECT_EQ(formats[i].height, expected[i].height);
+        EXPECT_NEAR(highestRateOfFirstRange(formats[i]), expected[i].fps, 0.01);
+    }
+}
+
+TEST_F(HardwareCamera, StreamsMjpegFramesThatDecodeWithoutGaps) {
+    UvcCaptureDeviceProvider provider(bus_);
+    const std::shared_ptr<CaptureDevice> device = captureDevice(provider);
+    ASSERT_TRUE(device && device->openForCapture());
+    selectFormat(*device, PixelKind::Mjpeg, 640, 480);
+    FrameLog log;
+    ASSERT_TRUE(device->startStreaming([&](RawFramePtr f) { log.add(std::move(f)); }));
+    const bool enough = log.waitFor(45, PixelKind::Mjpeg, 640, 480, 20s);
+    device->stopStreaming();
+    report(log, "640x480 MJPEG");
+    ASSERT_TRUE(enough) << "only " << log.count() << " frames arrived within 20 s";
+
+    const std::vector<std::int64_t> numbers = frameNumbers(log.frames());
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        ASSERT_EQ(numbers[i], numbers[i - 1] + 1)
+            << "frames arrived out of sequence: " << describeFrames(numbers);
+    }
+}
+
+TEST_F(HardwareCamera, SwitchesFormatWhileStreaming) {
+    UvcCaptureDeviceProvider provider(bus_);
+    const std::shared_ptr<CaptureDevice> device = captureDevice(provider);
+    ASSERT_TRUE(device && device->openForCapture());
+    selectFormat(*device, PixelKind::Mjpeg, 320, 240);
+    FrameLog log;
+    ASSERT_TRUE(device->startStreaming([&](RawFramePtr f) { log.add(std::move(f)); }));
+    EXPECT_TRUE(log.waitFor(10, PixelKind::Mjpeg, 320, 240, 20s));
+    selectFormat(*device, PixelKind::Yuyv, 320, 240);
+    EXPECT_TRUE(device->isStreaming());
+    EXPECT_TRUE(log.waitFor(10, PixelKind::Yuyv, 320, 240, 20s))
+        << "no YUV frames after the switch";
+    selectFormat(*device, PixelKind::Mjpeg, 640, 480);
+    EXPECT_TRUE(log.waitFor(5, PixelKind::Mjpeg, 640, 480, 20s))
+        << "no MJPEG frames after the switch back";
+    device->stopStreaming();
+    report(log, "320x240 MJPEG, 320x240 YUV, 640x480 MJPEG");
+
+    // The kinds follow the switches, and every frame decodes with a readable time code.
+    std::vector<RawFramePtr> frames = log.frames();
+    std::string kinds;
+    for (const RawFramePtr& f : frames) {
+        const char k = f->kind == PixelKind::Mjpeg ? (f->width == 320 ? 'm' : 'M') : 'y';
+        if (kinds.empty() || kinds.back() != k) {
+            kinds += k;
+        }
+    }
+    EXPECT_EQ(kinds, "myM") << "m: 320x240 MJPEG, y: 320x240 YUV, M: 640x480 MJPEG";
+    frameNumbers(frames);
 }
 
 // Last: the camera goes away while it streams, and comes back.
 TEST_F(HardwareCamera, UnpluggedWhileStreamingEndsCleanlyAndIsFoundAgainWhenPluggedIn) {
-    std::vector<std::pair<UsbDeviceInfo, bool>> events;
-    bus_.setHotplugHandler(
-        [&](const UsbDeviceInfo& d, bool arrived) { events.emplace_back(d, arrived); });
+    std::vector<std::pair<QString, bool>> events;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    ObserverRegistration connected(
+        center, QString::fromLatin1(names::kCaptureDeviceWasConnected),
+        [&](const Notification& n) { events.emplace_back(n.object.toString(), true); });
+    ObserverRegistration disconnected(
+        center, QString::fromLatin1(names::kCaptureDeviceWasDisconnected),
+        [&](const Notification& n) { events.emplace_back(n.object.toString(), false); });
+    UvcCaptureDeviceProvider provider(bus_);
+    std::shared_ptr<CaptureDevice> device = captureDevice(provider);
+    ASSERT_TRUE(device && device->openForCapture());
+    const QString id = device->uniqueID();
     const auto seen = [&](bool arrived) {
-        for (const auto& [d, a] : events) {
-            if (a == arrived && d.vendorId == profile_.vendorId &&
-                d.productId == profile_.productId) {
-                return true;
-            }
-        }
-        return false;
+        return std::find(events.begin(), events.end(), std::make_pair(id, arrived)) != events.end();
     };
     const std::optional<UsbDeviceInfo> before = camera();
     ASSERT_TRUE(before);
 
-    auto connection = openCamera();
-    ASSERT_TRUE(connection);
+    selectFormat(*device, PixelKind::Mjpeg, 640, 480);
     FrameLog log;
-    ASSERT_EQ(connection->startStreaming({true, 640, 480, 30},
-                                         [&](const UvcStreamFrame& f) { log.add(f); }),
-              0);
-    ASSERT_TRUE(log.waitFor(5, 15s)) << "the stream did not start";
+    ASSERT_TRUE(device->startStreaming([&](RawFramePtr f) { log.add(std::move(f)); }));
+    ASSERT_TRUE(log.waitFor(5, PixelKind::Mjpeg, 640, 480, 15s)) << "the stream did not start";
 
     progress("streaming; unplugging the camera");
     std::string error;
     const int port = VhciPort::portOf(sysfsDeviceName(before->busNumber, before->portPath), &error);
     ASSERT_GE(port, 0) << error;
     ASSERT_TRUE(VhciPort::detach(port, &error)) << error;
-    EXPECT_TRUE(waitUntil([&] { return seen(false); }, 10s)) << "no hot-plug removal within 10 s";
-    EXPECT_TRUE(waitUntil([&] { return !camera(); }, 10s)) << "the camera is still listed";
-
-    // The stream ends: no frames any more, and stopping returns.
-    const std::size_t atUnplug = log.count();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_LE(log.count(), atUnplug + 1) << "frames kept arriving after the unplug";
-    progress("unplugged; stopping the stream");
-    auto stopped = std::async(std::launch::async, [&] { connection->stopStreaming(); });
-    if (stopped.wait_for(10s) != std::future_status::ready) {
-        std::fprintf(stderr, "FATAL: stopStreaming() did not return within 10 s after the "
-                             "camera was unplugged\n");
-        std::fflush(stderr);
-        std::_Exit(1);
+    {
+        // The capture layer stops the stream and closes the camera when it hears of the removal.
+        Watchdog watchdog("handling the removal of the streaming camera", 15s);
+        EXPECT_TRUE(waitUntil([&] { return seen(false); }, 10s))
+            << "no \"Capture Device Was Disconnected Notification\" within 10 s of the unplug";
     }
-    progress("stream stopped; closing the connection of the unplugged camera");
-    connection->close();
-    connection.reset();
+    progress("removal handled");
+    EXPECT_FALSE(device->isConnected());
+    EXPECT_FALSE(device->isStreaming());
+    const std::size_t atRemoval = log.count();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(log.count(), atRemoval) << "frames kept arriving after the camera was removed";
+    EXPECT_FALSE(camera()) << "the bus still lists the unplugged camera";
+    EXPECT_FALSE(captureDevice(provider));
+    device.reset();
 
-    progress("closed; plugging the camera in again");
+    progress("plugging the camera in again");
     ASSERT_GE(VhciPort::attach(env_.serverPort, env_.remoteBusId, &error), 0) << error;
     EXPECT_TRUE(waitUntil([&] { return seen(true); }, 15s))
-        << "no hot-plug arrival within 15 s of plugging the camera in again";
+        << "no \"Capture Device Was Connected Notification\" within 15 s of plugging the camera in";
     ASSERT_TRUE(waitUntil([&] { return camera().has_value(); }, 10s));
     QVariantList cameras;
     ASSERT_TRUE(findConnectedCameras(bus_, cameras));
     EXPECT_EQ(cameras.front().toMap().value("QeltProductID").toInt(), profile_.productId);
 
-    // And it works again.
-    auto again = openCamera();
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(stream(*again, {true, 640, 480, 30}, 5).empty());
-    again->close();
+    // And it streams again.
+    device = captureDevice(provider);
+    ASSERT_TRUE(device && device->openForCapture());
+    FrameLog again;
+    ASSERT_TRUE(device->startStreaming([&](RawFramePtr f) { again.add(std::move(f)); }));
+    EXPECT_TRUE(again.waitFor(5, PixelKind::Mjpeg, 640, 480, 15s));
+    device->stopStreaming();
 }
 
 } // namespace

@@ -71,14 +71,19 @@ out="$(mktemp -d "$build_dir/rig-run.XXXXXX")"
 } >"$out/rig.env"
 rig_build_initramfs "$kernel_dir" "$out/rig.env" "$out/initramfs.cpio"
 
-rig_log "booting the guest (limit ${limit} s; output in $out)"
+# One emulated CPU per host core, leaving two for QEMU's own threads; four to six are plenty.
+cpus=$(($(nproc) - 2))
+[ "$cpus" -gt 6 ] && cpus=6
+[ "$cpus" -lt 2 ] && cpus=2
+
+rig_log "booting the guest with $cpus CPUs (limit ${limit} s; output in $out)"
 touch "$out/console.log"
 tail -n +1 -f "$out/console.log" &
 tail_pid=$!
 qemu_rc=0
 timeout --kill-after=5 "$limit" qemu-system-x86_64 \
     -nodefaults -no-user-config -no-reboot -display none -bios qboot.rom \
-    -accel tcg,thread=multi -cpu Nehalem -smp 4 -m 2048 \
+    -accel tcg,thread=multi -cpu Nehalem -smp "$cpus" -m 2048 \
     -kernel "$kernel_dir/vmlinuz" -initrd "$out/initramfs.cpio" \
     -append "console=ttyS0 loglevel=3 panic=-1 edd=off rdinit=/init" \
     -serial "file:$out/console.log" \

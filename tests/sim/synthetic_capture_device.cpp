@@ -35,14 +35,21 @@ std::vector<CaptureDeviceFormat> SyntheticVideoOptions::standardFormats() {
 
 SyntheticCaptureDevice::SyntheticCaptureDevice(QString uniqueId, QString name,
                                                SyntheticVideoOptions options)
-    : uniqueId_(std::move(uniqueId)), name_(std::move(name)), options_(std::move(options)),
-      activeFormat_(options_.formats.empty()
+    : uniqueId_(std::move(uniqueId))
+    , name_(std::move(name))
+    , options_(std::move(options))
+    , activeFormat_(options_.formats.empty()
                         ? -1
-                        : std::clamp(options_.activeFormat, 0, int(options_.formats.size()) - 1)) {}
+                        : std::clamp(options_.activeFormat, 0, int(options_.formats.size()) - 1)) {
+}
 
-SyntheticCaptureDevice::~SyntheticCaptureDevice() { stopStreaming(); }
+SyntheticCaptureDevice::~SyntheticCaptureDevice() {
+    stopStreaming();
+}
 
-int SyntheticCaptureDevice::activeFormatIndex() const { return activeFormat_; }
+int SyntheticCaptureDevice::activeFormatIndex() const {
+    return activeFormat_;
+}
 
 bool SyntheticCaptureDevice::lockForConfiguration() {
     locked_ = connected_ && !options_.lockFails;

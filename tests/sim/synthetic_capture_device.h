@@ -16,9 +16,9 @@ namespace kelvarion::sim {
 struct SyntheticVideoOptions {
     std::vector<CaptureDeviceFormat> formats = standardFormats();
     int activeFormat = 1;
-    bool openFails = false;           // the device cannot be made a capture input
-    bool lockFails = false;           // its format cannot be changed
-    bool streamFails = false;         // its stream does not start
+    bool openFails = false;              // the device cannot be made a capture input
+    bool lockFails = false;              // its format cannot be changed
+    bool streamFails = false;            // its stream does not start
     std::int64_t unplugAfterFrames = -1; // the camera disappears after this many frames
     // Frames come at the active format's rate from a thread of the device's own; otherwise only
     // from deliverFrames().

@@ -9,7 +9,9 @@
 
 namespace kelvarion::sim {
 
-SyntheticCaptureDeviceProvider::SyntheticCaptureDeviceProvider(SimulatedUsbBus* bus) : bus_(bus) {}
+SyntheticCaptureDeviceProvider::SyntheticCaptureDeviceProvider(SimulatedUsbBus* bus)
+    : bus_(bus) {
+}
 
 SyntheticCaptureDeviceProvider::~SyntheticCaptureDeviceProvider() {
     for (Entry& entry : entries_) {

@@ -44,15 +44,18 @@ constexpr int kGlyphColumns = 6; // five and a space
 constexpr int kGlyphRows = 7;
 constexpr int kTimeCodeLength = 11;
 
-bool validSize(int width, int height) { return width > 0 && height > 0 && width % 2 == 0; }
+bool validSize(int width, int height) {
+    return width > 0 && height > 0 && width % 2 == 0;
+}
 
 } // namespace
 
 SyntheticPattern::SyntheticPattern(int width, int height)
-    : width_(validSize(width, height) ? width : 0), height_(validSize(width, height) ? height : 0) {
+    : width_(validSize(width, height) ? width : 0)
+    , height_(validSize(width, height) ? height : 0) {
     const int margin = std::max(2, width_ / 64);
-    glyphScale_ = std::max(1, std::min(height_ / 80, (width_ - 2 * margin) /
-                                                         (kTimeCodeLength * kGlyphColumns + 2)));
+    glyphScale_ = std::max(
+        1, std::min(height_ / 80, (width_ - 2 * margin) / (kTimeCodeLength * kGlyphColumns + 2)));
     const std::size_t lumaSize = std::size_t(width_) * std::size_t(height_);
     background_.y.resize(lumaSize);
     background_.u.resize(lumaSize / 2);

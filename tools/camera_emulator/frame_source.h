@@ -8,7 +8,8 @@
 namespace kelvarion::emu {
 
 // Produces the picture data of frame n of a stream: a complete JPEG file for MJPEG, packed
-// YUYV for YUV. Thread: the emulator's streaming thread.
+// YUYV for YUV. Thread: any; the streamer makes frames ahead on worker threads, so frame()
+// may run on several threads at once.
 class FrameSource {
 public:
     virtual ~FrameSource() = default;

@@ -7,7 +7,7 @@
 #include "faulty_responder.h"
 #include "recording_responder.h"
 #include "request_transcript.h"
-#include "test_pattern_source.h"
+#include "synthetic_frame_source.h"
 #include "usbip_server.h"
 
 #include <csignal>
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         return model;
     };
 
-    emu::TestPatternSource frames;
+    emu::SyntheticFrameSource frames;
     emu::EmulatedCamera camera(profile, makeResponder, frames, verbose);
     emu::UsbipServer server(camera, address, static_cast<std::uint16_t>(port), verbose);
     std::string error;

@@ -258,8 +258,7 @@ void UvcStreamer::run() {
         const FrameSpec& spec = format.frames[c.frameIndex - 1];
         lock.unlock();
         const auto made = Clock::now();
-        const std::vector<std::uint8_t> frame =
-            frames_.frame(format.pixelFormat, spec.width, spec.height, frameNumber);
+        const std::vector<std::uint8_t> frame = takeFrame(format.pixelFormat, spec, frameNumber);
         const auto sent = Clock::now();
         lock.lock();
         if (epoch != epoch_ || quit_) {
@@ -278,6 +277,29 @@ void UvcStreamer::run() {
         const auto period = std::chrono::microseconds(c.interval / 10);
         next = std::max(next + period, Clock::now() + period * 3 / 4);
     }
+    lock.unlock();
+    ahead_.clear();
+}
+
+std::vector<std::uint8_t> UvcStreamer::takeFrame(PixelFormat format, const FrameSpec& spec,
+                                                 std::uint64_t n) {
+    const auto matches = [&](const Ahead& a, std::uint64_t number) {
+        return a.format == format && a.width == spec.width && a.height == spec.height &&
+               a.n == number;
+    };
+    if (!ahead_.empty() && !matches(ahead_.front(), n)) {
+        ahead_.clear(); // another format, or frames were skipped
+    }
+    while (ahead_.size() < kFramesAhead + 1) {
+        const std::uint64_t next = ahead_.empty() ? n : ahead_.back().n + 1;
+        ahead_.push_back({format, spec.width, spec.height, next,
+                          std::async(std::launch::async, [this, format, spec, next] {
+                              return frames_.frame(format, spec.width, spec.height, next);
+                          })});
+    }
+    std::vector<std::uint8_t> frame = ahead_.front().data.get();
+    ahead_.pop_front();
+    return frame;
 }
 
 bool UvcStreamer::sendFrame(std::unique_lock<std::mutex>& lock,

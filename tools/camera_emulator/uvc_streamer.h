@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -72,6 +73,18 @@ private:
                    std::uint64_t epoch);
     void fill(usbip::Urb& urb, std::span<const std::uint8_t> frame, std::size_t& offset,
               bool& done) const;
+    // Frame n of the format, made ahead: the next frames are already being made on worker
+    // threads, so that making a picture (slow on an emulated CPU) overlaps sending the last.
+    std::vector<std::uint8_t> takeFrame(PixelFormat format, const FrameSpec& spec, std::uint64_t n);
+
+    struct Ahead {
+        PixelFormat format;
+        std::uint16_t width;
+        std::uint16_t height;
+        std::uint64_t n;
+        std::future<std::vector<std::uint8_t>> data;
+    };
+    static constexpr std::size_t kFramesAhead = 1;
 
     const CameraProfile& profile_;
     FrameSource& frames_;
@@ -88,6 +101,7 @@ private:
     std::uint64_t epoch_ = 0; // changes whenever the stream must restart
     std::uint8_t fid_ = 0;
     std::deque<usbip::Urb> pending_;
+    std::deque<Ahead> ahead_; // streaming thread only
     Stats stats_;
     std::thread thread_;
 };

@@ -107,7 +107,8 @@ struct LibusbBus::HotplugRelay {
 };
 
 LibusbBus::LibusbBus()
-    : context_(LibusbContext::create()), relay_(std::make_shared<HotplugRelay>()) {
+    : context_(LibusbContext::create())
+    , relay_(std::make_shared<HotplugRelay>()) {
     relay_->self = relay_;
 }
 
@@ -212,12 +213,12 @@ void LibusbBus::setHotplugHandler(HotplugHandler handler) {
         !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
         return;
     const int result = libusb_hotplug_register_callback(
-        context_->get(),
-        LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+        context_->get(), LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
         LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         LIBUSB_HOTPLUG_MATCH_ANY,
-        [](libusb_context* context, libusb_device* device, libusb_hotplug_event event,
-           void* user) { return onHotplug(context, device, int(event), user); },
+        [](libusb_context* context, libusb_device* device, libusb_hotplug_event event, void* user) {
+            return onHotplug(context, device, int(event), user);
+        },
         relay_.get(), &hotplugHandle_);
     hotplugRegistered_ = result == LIBUSB_SUCCESS;
 }

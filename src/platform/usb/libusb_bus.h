@@ -41,8 +41,7 @@ public:
 
 private:
     struct HotplugRelay;
-    static int onHotplug(libusb_context* context, libusb_device* device, int event,
-                         void* user);
+    static int onHotplug(libusb_context* context, libusb_device* device, int event, void* user);
     libusb_device* findDevice(const UsbDeviceInfo& device, libusb_device*** listOut);
 
     std::shared_ptr<LibusbContext> context_;

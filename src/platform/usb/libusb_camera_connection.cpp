@@ -61,8 +61,10 @@ struct LibusbCameraConnection::Stream {
 
 LibusbCameraConnection::LibusbCameraConnection(std::shared_ptr<LibusbContext> context,
                                                UsbDeviceInfo info)
-    : context_(std::move(context)), info_(std::move(info)),
-      channel_(std::make_shared<LibusbControlChannel>(nullptr)) {}
+    : context_(std::move(context))
+    , info_(std::move(info))
+    , channel_(std::make_shared<LibusbControlChannel>(nullptr)) {
+}
 
 std::shared_ptr<LibusbCameraConnection>
 LibusbCameraConnection::open(std::shared_ptr<LibusbContext> context, libusb_device* device,
@@ -123,7 +125,9 @@ LibusbCameraConnection::open(std::shared_ptr<LibusbContext> context, libusb_devi
     return connection;
 }
 
-LibusbCameraConnection::~LibusbCameraConnection() { close(); }
+LibusbCameraConnection::~LibusbCameraConnection() {
+    close();
+}
 
 void LibusbCameraConnection::close() {
     channel_->close();
@@ -175,7 +179,8 @@ int LibusbCameraConnection::startStreaming(const UvcStreamRequest& request,
         return usbStatusFromLibusb(negotiated);
     auto stream = std::make_unique<Stream>();
     stream->callback = std::move(callback);
-    const uvc_error_t started = uvc_start_streaming(uvcHandle_, &control, &onFrame, stream.get(), 0);
+    const uvc_error_t started =
+        uvc_start_streaming(uvcHandle_, &control, &onFrame, stream.get(), 0);
     if (started != UVC_SUCCESS) {
         uvc_stop_streaming(uvcHandle_);
         return usbStatusFromLibusb(started);

@@ -29,7 +29,8 @@ int usbStatusFromLibusb(int libusbResult);
 // usbstatus::kNotOpen. Thread: main.
 class LibusbControlChannel final : public ControlChannel {
 public:
-    explicit LibusbControlChannel(libusb_device_handle* handle) : handle_(handle) {}
+    explicit LibusbControlChannel(libusb_device_handle* handle)
+        : handle_(handle) {}
 
     int send(const ControlRequest& request, std::span<std::uint8_t> data) override;
     bool isOpen() const override { return handle_ != nullptr; }

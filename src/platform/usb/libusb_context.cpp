@@ -18,7 +18,8 @@ std::shared_ptr<LibusbContext> LibusbContext::create(int* status) {
     return std::shared_ptr<LibusbContext>(new LibusbContext(context));
 }
 
-LibusbContext::LibusbContext(libusb_context* context) : context_(context) {
+LibusbContext::LibusbContext(libusb_context* context)
+    : context_(context) {
     thread_ = std::thread([this] { run(); });
 }
 
