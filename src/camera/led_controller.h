@@ -113,7 +113,6 @@ protected:
 private:
     void awakeFromNib();
     void windowDidLoad();
-    void windowWillClose();
     void showFieldValues();
     void toggleQuadrant(int bit);
     void ringBrightnessChanged(int value);

@@ -18,7 +18,7 @@ namespace kelvarion {
 
 namespace {
 
-struct ValueSpec {
+struct ValueRange {
     const char* labelKey;
     double minimum;
     double maximum;
@@ -27,7 +27,7 @@ struct ValueSpec {
 };
 
 // Ranges and formats of the text fields; the sliders span the same ranges.
-constexpr std::array<ValueSpec, ColorAdjustmentController::kValueCount> kSpecs{{
+constexpr std::array<ValueRange, ColorAdjustmentController::kValueCount> kRanges{{
     {"Saturation", 0.0, 2.0, 2, 1.0},
     {"Brightness", -1.0, 1.0, 2, 0.0},
     {"Contrast", 0.25, 4.0, 2, 1.0},
@@ -47,13 +47,13 @@ ColorAdjustmentController::ColorAdjustmentController(QWidget* parent)
     setWindowModality(Qt::WindowModal);
     auto* grid = new QGridLayout;
     for (int i = 0; i < kValueCount; ++i) {
-        const ValueSpec& spec = kSpecs[static_cast<std::size_t>(i)];
+        const ValueRange& range = kRanges[static_cast<std::size_t>(i)];
         Control& c = controls_[static_cast<std::size_t>(i)];
-        c.sliderScale = spec.decimals == 1 ? 10.0 : 100.0;
+        c.sliderScale = range.decimals == 1 ? 10.0 : 100.0;
         c.label = new QLabel(this);
         c.slider = new QSlider(Qt::Horizontal, this);
-        c.slider->setRange(static_cast<int>(std::lround(spec.minimum * c.sliderScale)),
-                           static_cast<int>(std::lround(spec.maximum * c.sliderScale)));
+        c.slider->setRange(static_cast<int>(std::lround(range.minimum * c.sliderScale)),
+                           static_cast<int>(std::lround(range.maximum * c.sliderScale)));
         c.slider->setMinimumWidth(200);
         c.field = new QDoubleSpinBox(this);
         c.field->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -88,15 +88,15 @@ ColorAdjustmentController::~ColorAdjustmentController() = default;
 
 void ColorAdjustmentController::awakeFromNib() {
     for (int i = 0; i < kValueCount; ++i) {
-        const ValueSpec& spec = kSpecs[static_cast<std::size_t>(i)];
+        const ValueRange& range = kRanges[static_cast<std::size_t>(i)];
         Control& c = controls_[static_cast<std::size_t>(i)];
         // Setting up the field is no change of value.
         const QSignalBlocker blocker(c.field);
-        c.field->setDecimals(spec.decimals);
-        c.field->setRange(spec.minimum, spec.maximum);
-        c.field->setSingleStep(spec.decimals == 1 ? 1.0 : 0.01);
-        c.label->setText(localizedString(QString::fromLatin1(spec.labelKey)));
-        showValue(static_cast<Value>(i), spec.neutral);
+        c.field->setDecimals(range.decimals);
+        c.field->setRange(range.minimum, range.maximum);
+        c.field->setSingleStep(range.decimals == 1 ? 1.0 : 0.01);
+        c.label->setText(localizedString(QString::fromLatin1(range.labelKey)));
+        showValue(static_cast<Value>(i), range.neutral);
     }
     resetButton_->setText(localizedString(QStringLiteral("ResetButton")));
     okButton_->setText(localizedString(QStringLiteral("OK")));
@@ -210,7 +210,7 @@ void ColorAdjustmentController::setDefaultValues() {
     values_.greenGainVector = neutral.greenGainVector;
     values_.blueGainVector = neutral.blueGainVector;
     for (int i = 0; i < kValueCount; ++i)
-        showValue(static_cast<Value>(i), kSpecs[static_cast<std::size_t>(i)].neutral);
+        showValue(static_cast<Value>(i), kRanges[static_cast<std::size_t>(i)].neutral);
     publish();
 }
 

@@ -87,7 +87,8 @@ using ColorFilterChainPtr = std::shared_ptr<const ColorFilterChain>;
 // work. Thread: any.
 class PublishedColorChain {
 public:
-    PublishedColorChain() : chain_(ColorFilterChain::neutral()) {}
+    PublishedColorChain()
+        : chain_(ColorFilterChain::neutral()) {}
 
     void publish(ColorFilterChainPtr chain) {
         if (!chain)

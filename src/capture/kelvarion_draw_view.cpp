@@ -3,6 +3,7 @@
 #include "platform/notification_center.h"
 
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,18 @@ QImage drawnCloseButton() {
     return image;
 }
 
+// Stand-in for the placeholder picture when the bundle has none: light, so that the black status
+// line stays readable over it.
+QImage drawnPlaceholder() {
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, 0, 240);
+    gradient.setColorAt(0, QColor(232, 232, 232));
+    gradient.setColorAt(1, QColor(196, 196, 196));
+    p.fillRect(image.rect(), gradient);
+    return image;
+}
+
 // A frame's rectangle inside the target at the same aspect ratio, centred.
 QRectF aspectFit(const QSizeF& picture, const QRectF& target) {
     if (picture.isEmpty())
@@ -54,7 +67,10 @@ KelvarionDrawView::KelvarionDrawView(QWidget* parent, Scheduler* scheduler,
     setFocusPolicy(Qt::StrongFocus);
     QImage close = loadBundleImage(QStringLiteral("close-button.tiff"));
     model_.setCloseButtonImage(close.isNull() ? drawnCloseButton() : close);
-    model_.setUnpluggedImageLoader([] { return loadBundleImage(QStringLiteral("unplugged.jpg")); });
+    model_.setUnpluggedImageLoader([] {
+        const QImage unplugged = loadBundleImage(QStringLiteral("unplugged.jpg"));
+        return unplugged.isNull() ? drawnPlaceholder() : unplugged;
+    });
     model_.setViewSize(size());
     model_.setDisplayHandler([this](bool immediate) {
         if (immediate)

@@ -2,8 +2,6 @@
 
 #include "platform/main_thread.h"
 
-#include <QCoreApplication>
-
 #include <chrono>
 
 namespace kelvarion {
@@ -64,11 +62,11 @@ void SerialQueue::stop(bool serveMainThread) {
     dropped.clear(); // released outside the lock: a task's captures may reach back here
     if (isCurrent() || !thread_.joinable())
         return;
-    if (serveMainThread && mainthread::isMainThread() && QCoreApplication::instance()) {
+    if (serveMainThread && mainthread::isMainThread()) {
         std::unique_lock lock(mutex_);
         while (!finished_) {
             lock.unlock();
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance());
+            mainthread::runQueuedMainTasks();
             lock.lock();
             idle_.wait_for(lock, std::chrono::milliseconds(2), [this] { return finished_; });
         }

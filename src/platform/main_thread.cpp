@@ -1,12 +1,14 @@
 #include "platform/main_thread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -19,6 +21,65 @@ struct Completion {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+};
+
+// The tasks for the main thread. They are handed over under a std::mutex, which thread checkers
+// see (Qt's own event queue they do not), and each is announced by one posted event, so tasks run
+// in the order posted and in step with the application's other posted events.
+class MainTaskQueue final : public QObject {
+public:
+    static MainTaskQueue& instance(QCoreApplication* app) {
+        static MainTaskQueue* queue = [app] {
+            auto* created = new MainTaskQueue;
+            created->moveToThread(app->thread());
+            return created;
+        }();
+        return *queue;
+    }
+
+    void post(std::function<void()> task) {
+        // Made before the lock, so the main thread's lock in event() orders it before its use.
+        auto* announcement = new QEvent(eventType());
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        QCoreApplication::postEvent(this, announcement);
+    }
+
+    // Main thread: one task, if any is waiting.
+    bool runOne() {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty())
+                return false;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+        return true;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        {
+            std::lock_guard lock(mutex_);
+        }
+        if (event->type() != eventType())
+            return QObject::event(event);
+        runOne();
+        return true;
+    }
+
+private:
+    static QEvent::Type eventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
 };
 } // namespace
 
@@ -33,7 +94,16 @@ void runOnMain(std::function<void()> task) {
         task();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    MainTaskQueue::instance(app).post(std::move(task));
+}
+
+void runQueuedMainTasks() {
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr || !isMainThread())
+        return;
+    MainTaskQueue& queue = MainTaskQueue::instance(app);
+    while (queue.runOne()) {
+    }
 }
 
 void runOnMainAndWait(std::function<void()> task) {

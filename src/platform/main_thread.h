@@ -10,6 +10,10 @@ bool isMainThread();
 // Queues the task on the main thread's event loop and returns at once, also on the main thread.
 void runOnMain(std::function<void()> task);
 
+// On the main thread: runs the tasks queued with runOnMain() so far, now. For a main thread that
+// waits for a worker which may itself be waiting for the main thread. Elsewhere it does nothing.
+void runQueuedMainTasks();
+
 // Runs the task on the main thread and waits for it. On the main thread it runs inline: a blocking
 // queued call to one's own thread would never return. Once quitting has begun the caller stops
 // waiting, so a worker joined by the quit cannot deadlock against it; the task may then not run.

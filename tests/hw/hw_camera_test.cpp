@@ -314,6 +314,9 @@ TEST_F(HardwareCamera, MicrocontrollerInitialisationMatchesTheSimulatedCamera) {
     const std::optional<UsbDeviceInfo> info = camera();
     ASSERT_TRUE(info);
     const int pid = profile_.productId;
+    ASSERT_TRUE(ZoqVexAxiControl::supportsVexLEDControl(pid) &&
+                ZoqVexAxiControl::supportsMeasurementFunctionality(pid))
+        << "the emulated product must be one with the microcontroller features";
     LEDControl led(&bus_);
     ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, pid, info->locationId()), 0);
     const std::size_t before = emu::RequestTranscript::readFile(env_.transcriptPath).size();
