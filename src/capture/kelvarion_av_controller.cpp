@@ -228,7 +228,7 @@ void KelvarionAVController::stopRecordingNow() {
 }
 
 ColorFilterChainPtr KelvarionAVController::colorChain() const {
-    const auto source = colorChain_.load(std::memory_order_acquire);
+    const PublishedColorChain* source = colorChain_.load(std::memory_order_acquire);
     return source ? source->load() : nullptr;
 }
 
@@ -239,7 +239,10 @@ void KelvarionAVController::setApplyColorAdjustment(bool apply,
 
 void KelvarionAVController::setApplyColorAdjustment(
     bool apply, std::shared_ptr<const PublishedColorChain> colorChain) {
-    colorChain_.store(std::move(colorChain), std::memory_order_release);
+    if (colorChain && std::find(colorChainOwners_.begin(), colorChainOwners_.end(), colorChain) ==
+                          colorChainOwners_.end())
+        colorChainOwners_.push_back(colorChain);
+    colorChain_.store(colorChain.get(), std::memory_order_release);
     applyColorAdjustment_ = apply;
 }
 

@@ -119,7 +119,10 @@ private:
     std::unique_ptr<CaptureRecorder> recorder_;
     std::atomic<bool> applyColorAdjustment_{false};
     std::atomic<bool> drawLiveTimeStamp_{false};
-    std::atomic<std::shared_ptr<const PublishedColorChain>> colorChain_;
+    // The sheet's chain as the capture queue reads it; every source ever given stays owned here
+    // so the pointer is valid for the controller's life.
+    std::atomic<const PublishedColorChain*> colorChain_{nullptr};
+    std::vector<std::shared_ptr<const PublishedColorChain>> colorChainOwners_; // main thread
     QPointer<KelvarionDrawView> drawView_;
     std::shared_ptr<FrameMailbox> frameMailbox_;
     qint64 currentVideoDeviceIndex_ = -1;

@@ -63,9 +63,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        {
-            std::lock_guard lock(mutex_);
-        }
+        { std::lock_guard lock(mutex_); }
         if (event->type() != eventType())
             return QObject::event(event);
         runOne();
@@ -126,8 +124,14 @@ void runOnMainAndWait(std::function<void()> task) {
         completion->done.wait_for(lock, std::chrono::milliseconds(20));
 }
 
-void beginQuitting() { g_quitting = true; }
-bool quitting() { return g_quitting; }
-void resetQuitting() { g_quitting = false; }
+void beginQuitting() {
+    g_quitting = true;
+}
+bool quitting() {
+    return g_quitting;
+}
+void resetQuitting() {
+    g_quitting = false;
+}
 
 } // namespace kelvarion::mainthread
