@@ -42,10 +42,13 @@ void ControllerCamera::setMainWindow(KelvarionMainWindow* window) {
 }
 
 void ControllerCamera::openLibraries() {
+    // A library beside no folder would land wherever the process runs: without its folder a
+    // store is not opened, and its records are reported as not stored.
     const ProcessState& state = processState();
-    imageClipsDataManager_ =
-        std::make_unique<ImageClipsDataManager>(state.picturesRootFolder.get());
-    movieClipsDataManager_ = std::make_unique<MovieClipsDataManager>(state.moviesFolder.get());
+    if (const QString pictures = state.picturesRootFolder.get(); !pictures.isEmpty())
+        imageClipsDataManager_ = std::make_unique<ImageClipsDataManager>(pictures);
+    if (const QString movies = state.moviesFolder.get(); !movies.isEmpty())
+        movieClipsDataManager_ = std::make_unique<MovieClipsDataManager>(movies);
 }
 
 bool ControllerCamera::addImageData(const QVariantList& record) {

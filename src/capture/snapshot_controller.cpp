@@ -6,7 +6,7 @@
 #include "platform/main_thread.h"
 #include "platform/system_log.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 namespace kelvarion {
 
@@ -115,6 +115,12 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
             : SnapshotWriter::namesForNewPicture(state_.currentAlbumFolder.get(),
                                                  state_.albumThumbnailFolder.get(),
                                                  timeStamp.isEmpty() ? timeStampNow() : timeStamp);
+
+    // Without a folder the name would be relative to wherever the process runs.
+    if (!QFileInfo(names.picturePath).isAbsolute() || names.baseName.isEmpty()) {
+        failSnapshot();
+        return Outcome::NotWritten;
+    }
 
     QImage picture = image;
     if (whichLiveMeasurementOverlayActive != 0) {

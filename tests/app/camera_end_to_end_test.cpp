@@ -135,6 +135,14 @@ TEST_F(CameraEndToEnd, AClickOnTheLiveViewSavesThePictureItsThumbnailAndItsRecor
     EXPECT_EQ(record.value("DeviceSerialNumber").toString(), "");
     EXPECT_EQ(record.size(), 7);
 
+    // The window's snapshot button reaches the same operation.
+    window_.snapshotButton()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        video_->deliverFrames(1);
+        return QDir(album).entryList({"*.png"}, QDir::Files).size() == 2;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return plist::readFile(library)->toList().size() == 2; }));
+
     // The timers fire on the virtual clock; their targets are stubs for now.
     scheduler_.advance(2s);
     EXPECT_FALSE(session.lightingTimerPending());

@@ -104,9 +104,11 @@ TEST(LEDStateSetters, IndirectRegisterSchemeKeepsARegisterItCouldNotRead) {
     rig.led.setUVC_GPIO0207_LEDState(QStringLiteral("single"), 1);
     const Lines lines = rig.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET u2 0100 [2] !timeout"), 1);
+    // No write of 0x0207 (it would carry a guessed byte); 0x020A, read fine, is written.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "SET u2 0100: 42 00"), 0);
-    EXPECT_EQ(rig.camera->indirectRegister(0x0207), 0x40);
-    EXPECT_EQ(rig.camera->indirectRegister(0x020A), 0x82);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "SET u2 0100: 02 00"), 4); // pages only
+    EXPECT_EQ(lines.back(), "LEN u2 0100 [2]");
+    EXPECT_EQ(lines[lines.size() - 2], "SET u2 0100: 82 00");
 }
 
 // ---- Extension-unit schemes

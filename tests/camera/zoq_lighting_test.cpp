@@ -406,12 +406,12 @@ TEST_F(LightingChains, StepsThatFallDueAfterTheCameraClosedSendNothing) {
     scheduler_.advance(1s);
     EXPECT_EQ(scheduler_.pendingCount(), 0u);
 
-    // Nothing after the close reaches the camera (a camera that outlives the object).
+    // Nothing after the close reaches the camera, not even a pause between writes (a camera
+    // that outlives the object).
     ZoqRig kept;
-    kept.zoq.initFeaturesForPID(kTovan);
-    kept.zoq.setMirror(0x83, 4);
-    kept.zoq.setLedMode(16);
-    EXPECT_EQ(tick(kept), cat({dWrite(0x12, 0x1E), dWrite(0x12, 0x1F), dWrite(0x04, 0x20)}));
+    kept.zoq.initFeaturesForPID(kBiskel);
+    kept.zoq.setLEDBBrightness(5, 0x00);
+    EXPECT_EQ(tick(kept), cat({bWrite(0x12, 4), pause(50), bWrite(0x12, 5), pause(50)}));
     kept.channel->close();
     kept.clear();
     scheduler_.advance(1s);

@@ -185,12 +185,22 @@ TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
          [](SnapshotSaving& t) {
              t.state.currentAlbumFolder.set(t.dir.filePath("Gone"));
          }},
+        {"no album folder yet",
+         [](SnapshotSaving& t) {
+             t.state.currentAlbumFolder.set({});
+         }},
+        {"replace mode without a picture",
+         [](SnapshotSaving& t) {
+             t.snapshots.replacePictureMode = true;
+             t.snapshots.replacePictureModeFilename.set({});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hooks.calls.clear();
         hooks.overlay.reset();
         snapshots.whichLiveMeasurementOverlayActive = 0;
+        snapshots.replacePictureMode = false;
         state.currentAlbumFolder.set(dir.filePath("Default"));
         snapshots.takeSnapshotFirstWindow = true;
         c.arrange(*this);
