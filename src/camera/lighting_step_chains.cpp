@@ -24,7 +24,7 @@ void scheduleNext(std::shared_ptr<Chain> chain) {
     LightingStepChains::scheduler().scheduleAfter(
         LightingStepChains::kStepInterval,
         [chain] {
-            if (!chain->device)
+            if (!chain->device || !chain->device->isOpen())
                 return; // the camera was closed: the rest of the chain is dropped
             chain->steps[chain->next++](chain->device);
             if (chain->next < chain->steps.size())

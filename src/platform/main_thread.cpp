@@ -63,6 +63,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        // Taking the lock orders the announcement, made on the posting thread, before this read.
         { std::lock_guard lock(mutex_); }
         if (event->type() != eventType())
             return QObject::event(event);

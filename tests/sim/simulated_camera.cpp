@@ -38,7 +38,10 @@ int SimulatedCamera::handle(const ControlRequest& request, std::span<std::uint8_
         std::fill(data.begin(), data.end(), std::uint8_t(0));
         handleIn(request, data);
     } else {
+        const std::optional<std::uint16_t> indirectBefore = indirectSelected_;
+        const std::size_t picWritesBefore = picWrites_.size();
         handleOut(request, data);
+        noteLightingWrite(request, data, indirectBefore, picWritesBefore);
     }
     transcript_.addRequest(request, data, data.size(), usbstatus::kSuccess);
     return usbstatus::kSuccess;
@@ -254,6 +257,92 @@ void SimulatedCamera::handleIn(const ControlRequest& r, std::span<std::uint8_t> 
     default:
         break;
     }
+}
+
+void SimulatedCamera::noteLightingWrite(const ControlRequest& r, std::span<const std::uint8_t> d,
+                                        std::optional<std::uint16_t> indirectBefore,
+                                        std::size_t picWritesBefore) {
+    if (r.requestType == 0x41 && r.request == 0x08) {
+        if (r.value <= 0x1006 && r.value + d.size() > 0x1006)
+            lightingSource_ = LightingSource::Gpio;
+        return;
+    }
+    if (r.requestType != 0x21 || r.request != 0x01 || (r.index & 0xFF) != 0)
+        return;
+    const std::uint8_t unit = r.index >> 8;
+    if (unit == 2 && indirectBefore && !indirectSelected_ &&
+        (*indirectBefore == 0x0207 || *indirectBefore == 0x020A))
+        lightingSource_ = LightingSource::Indirect;
+    // 80 01 F5 is the prefix of a microcontroller message, not an LED state.
+    if (unit == 4 && r.value == 0x0300 && d.size() == 3 && d[0] == 0x80 && d[1] == 0x01 &&
+        d[2] != 0xF5)
+        lightingSource_ = LightingSource::StateByte;
+    if (unit == 4 && r.value == 0x0B00 && d.size() >= 5 && d[1] == 0x07 && d[0] == 0x0C)
+        lightingSource_ = LightingSource::Bridge070C;
+    if (unit == 4 && r.value == 0x0B00 && d.size() >= 5 && d[1] == 0x05 && d[0] == 0x0C)
+        lightingSource_ = LightingSource::Bridge050C;
+    for (std::size_t i = picWritesBefore; i < picWrites_.size(); ++i) {
+        const std::uint8_t reg = picWrites_[i].first;
+        if (reg == 0xF2 || reg == 0xF3)
+            lightingSource_ = LightingSource::EnableBytes;
+        else if (reg == 0x03 || reg == 0x04 || (reg >= 0x12 && reg <= 0x15))
+            lightingSource_ = LightingSource::Microcontroller;
+    }
+}
+
+SimulatedCamera::LedIllumination SimulatedCamera::ledIllumination() const {
+    constexpr std::uint8_t kFull = 31;
+    LedIllumination lit;
+    // The GPIO schemes switch two LED groups: the ring and the second group.
+    auto groups = [&](bool ring, bool second) {
+        if (ring)
+            lit.quadrants.fill(kFull);
+        if (second)
+            lit.axial = kFull;
+    };
+    switch (lightingSource_) {
+    case LightingSource::None:
+        break;
+    case LightingSource::Gpio:
+        groups(gpio(0x1006) & 0x01, gpio(0x1006) & 0x14);
+        break;
+    case LightingSource::Indirect:
+        groups((indirectRegister(0x0207) & 0x02) || (indirectRegister(0x020A) & 0x02),
+               indirectRegister(0x020A) & 0x04);
+        break;
+    case LightingSource::StateByte: {
+        const std::uint8_t x = lastSet(4, 0x0300).value_or(std::vector<std::uint8_t>(3))[2];
+        groups(x == 0xF1, x == 0xF4);
+        break;
+    }
+    case LightingSource::EnableBytes:
+        groups(pic_[0xF2] == 1, pic_[0xF3] == 1);
+        break;
+    case LightingSource::Bridge070C:
+        groups(bridgeRegister(0x070C)[1] & 0x10, bridgeRegister(0x070C)[1] & 0x20);
+        break;
+    case LightingSource::Bridge050C:
+        groups(bridgeRegister(0x050C)[1] & 0x80, bridgeRegister(0x050C)[1] & 0x08);
+        break;
+    case LightingSource::Microcontroller: {
+        // Register 0x04 selects (quadrant bits, 0x1C the axial light, 0x10 and above off),
+        // register 0x03 is the common level, 0x12-0x15 the levels of single quadrants.
+        const std::uint8_t selection = pic_[0x04];
+        const std::uint8_t level = pic_[0x03] == 0xFF ? 6 : std::min(pic_[0x03], kFull);
+        if (selection == 0x1C || selection == 0x18) {
+            lit.axial = pic_[0x03] == 0xFF ? 6 : pic_[0x03] & 0x1F;
+        } else if (selection < 0x10) {
+            for (int i = 0; i < 4; ++i) {
+                if (!(selection & (1 << i)))
+                    continue;
+                const std::uint8_t own = pic_[0x12 + i];
+                lit.quadrants[i] = own <= kFull ? own : (own == 0x20 ? 0 : level);
+            }
+        }
+        break;
+    }
+    }
+    return lit;
 }
 
 std::uint8_t SimulatedCamera::gpio(std::uint16_t address) const {

@@ -75,6 +75,16 @@ public:
     // The byte the unit-3 button latch answers (1 after a press, 0 once cleared).
     void setButtonLatch(std::uint8_t value) { buttonLatch_ = value; }
 
+    // What the camera's LEDs show, as the lighting register written last tells: the level of
+    // each ring quadrant (bits 1, 2, 4, 8 in that order) and of the axial light (or the second
+    // LED group of the GPIO schemes), 0 dark to 31 full.
+    struct LedIllumination {
+        std::array<std::uint8_t, 4> quadrants{};
+        std::uint8_t axial = 0;
+        friend bool operator==(const LedIllumination&, const LedIllumination&) = default;
+    };
+    LedIllumination ledIllumination() const;
+
     // --- Failure injection ---
     // The next `count` requests that match fail with `status` (count < 0: every one); a failed
     // request changes nothing and answers nothing.
@@ -87,6 +97,11 @@ private:
     void handleOut(const ControlRequest& request, std::span<const std::uint8_t> data);
     void handleIn(const ControlRequest& request, std::span<std::uint8_t> data);
     void writePic(std::uint8_t reg, std::uint8_t value);
+    // Which register switched the LEDs last.
+    enum class LightingSource { None, Gpio, Indirect, StateByte, EnableBytes, Bridge070C,
+                                Bridge050C, Microcontroller };
+    void noteLightingWrite(const ControlRequest& request, std::span<const std::uint8_t> data,
+                           std::optional<std::uint16_t> indirectBefore, std::size_t picWritesBefore);
     std::optional<int> injectedFailure(const ControlRequest& request);
 
     struct Failure {
@@ -111,6 +126,7 @@ private:
     std::array<std::uint8_t, 26> probe_{};
     std::map<std::pair<std::uint8_t, std::uint16_t>, std::vector<std::uint8_t>> lastSet_;
     bool buttonPressed_ = false;
+    LightingSource lightingSource_ = LightingSource::None;
     std::uint8_t buttonLatch_ = 0;
 
     // Registers selected by the first half of a read, per message format.
