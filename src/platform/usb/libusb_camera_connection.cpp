@@ -129,9 +129,25 @@ LibusbCameraConnection::~LibusbCameraConnection() {
     close();
 }
 
+namespace {
+// libusb before 1.0.27 unlocks a lock it never took when an interface is released on a device
+// that has gone; the close that follows then aborts the process. Such a handle is left open.
+bool closingAGoneDeviceAborts(libusb_device_handle* handle) {
+    const libusb_version* version = libusb_get_version();
+    const bool affected = version->major == 1 && version->minor == 0 && version->micro < 27;
+    return affected && handle != nullptr &&
+           libusb_kernel_driver_active(handle, 0) == LIBUSB_ERROR_NO_DEVICE;
+}
+} // namespace
+
 void LibusbCameraConnection::close() {
     channel_->close();
     stopStreaming();
+    if (uvcHandle_ && closingAGoneDeviceAborts(uvc_get_libusb_handle(uvcHandle_))) {
+        systemLog(QStringLiteral("The unplugged camera's USB handle is left open"));
+        uvcHandle_ = nullptr;
+        uvcContext_ = nullptr; // its exit would close the handle too
+    }
     if (uvcHandle_) {
         uvc_close(uvcHandle_);
         uvcHandle_ = nullptr;
