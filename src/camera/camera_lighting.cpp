@@ -147,8 +147,9 @@ void CameraLighting::turnFirstDeviceLEDOn() {
     ProcessState& s = state();
     SettingsStore& settings = services_.settings ? *services_.settings : SettingsStore::standard();
     const QString lastKey = key(names::pref::kLastLEDState);
-    s.lastLEDState = settings.object(lastKey).isValid() ? std::int32_t(settings.integerForKey(lastKey))
-                                                        : kRegisteredLastLEDState;
+    s.lastLEDState = settings.object(lastKey).isValid()
+                         ? std::int32_t(settings.integerForKey(lastKey))
+                         : kRegisteredLastLEDState;
     const int pid = productID();
 
     if (s.vexLEDControlSupported || s.measurementFunctionalitySupported) {
@@ -277,7 +278,9 @@ void CameraLighting::vexLEDControllerAction(const Notification& notification) {
         const int quadrant = d.value(key(names::kQuadrantXOR)).toInt();
         const int axial = d.value(key(names::kAxialBrightness)).toInt();
         const bool hasAxial = (features & 0x04) != 0;
-        const auto is = [&](const char* name) { return action == QLatin1String(name); };
+        const auto is = [&](const char* name) {
+            return action == QLatin1String(name);
+        };
         if (is(names::kActionLedQuadrant)) {
             if (brightness > 0)
                 micro->setLEDQuadrants(value);

@@ -33,10 +33,10 @@ class ZoqVexAxiControl;
 class CameraLighting {
 public:
     struct Services {
-        ProcessState* state = nullptr;       // default: processState()
-        SettingsStore* settings = nullptr;   // "LastLEDState"; default: the standard store
+        ProcessState* state = nullptr;          // default: processState()
+        SettingsStore* settings = nullptr;      // "LastLEDState"; default: the standard store
         QVariantMap* lastVexSettings = nullptr; // lighting settings by product ID; required
-        Pauser* pauser = nullptr;            // the handler's wait, the window's second post
+        Pauser* pauser = nullptr;               // the handler's wait, the window's second post
         // The lighting step chains run on it for the lifetime of this object; none: the Qt
         // event loop.
         Scheduler* scheduler = nullptr;

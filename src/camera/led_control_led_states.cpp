@@ -73,9 +73,8 @@ void LEDControl::setUVC_GPIO1006Bit1_4_LEDState(bool first, bool bit4) {
     if (!device)
         return;
     readModifyWrite(device, kLedCompanions, [](std::uint8_t b) { return withBit(b, 0x11, true); });
-    readModifyWrite(device, kLedOutputs, [&](std::uint8_t b) {
-        return withBit(withBit(b, 0x01, first), 0x10, bit4);
-    });
+    readModifyWrite(device, kLedOutputs,
+                    [&](std::uint8_t b) { return withBit(withBit(b, 0x01, first), 0x10, bit4); });
 }
 
 void LEDControl::setUVC_GPIO0207_LEDState(const QString& whichLEDs, int whichLED) {

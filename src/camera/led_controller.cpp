@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -103,9 +102,11 @@ bool LEDController::axialControlsShown() const {
 
 // ---- Loading
 
-void LEDController::showEvent(QShowEvent* event) {
-    ensureWindowLoaded();
-    QDialog::showEvent(event);
+// Before the window appears: controls made while it is being shown would stay hidden.
+void LEDController::setVisible(bool visible) {
+    if (visible)
+        ensureWindowLoaded();
+    QDialog::setVisible(visible);
 }
 
 void LEDController::ensureWindowLoaded() {
@@ -117,11 +118,13 @@ void LEDController::ensureWindowLoaded() {
 }
 
 void LEDController::awakeFromNib() {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A grey window the live picture shows through. The window's opacity carries the alpha: a
+    // translucent background alone turns black where no compositor blends it.
     QPalette shade = palette();
-    shade.setColor(QPalette::Window, QColor::fromRgbF(0.5, 0.5, 0.5, 0.85));
+    shade.setColor(QPalette::Window, QColor::fromRgbF(0.5, 0.5, 0.5));
     setPalette(shade);
     setAutoFillBackground(true);
+    setWindowOpacity(0.85);
 
     auto* column = new QVBoxLayout(this);
 
@@ -148,8 +151,8 @@ void LEDController::awakeFromNib() {
     if (vexModeOff_)
         vexModeOff_->setText(text("LEDOff"));
     const bool earlier = isEarlierRevision();
-    const bool fieldNames = !earlier && (vexUIOption_ == 0x40 || (vexUIOption_ == 0xA0 &&
-                                                                  (featuresAvailable_ & 0x14)));
+    const bool fieldNames =
+        !earlier && (vexUIOption_ == 0x40 || (vexUIOption_ == 0xA0 && (featuresAvailable_ & 0x14)));
     QString mode1Title = text("LEDMode1");
     QString mode2Title = text("LEDMode2");
     if (vexUIOption_ == 0x10 || vexUIOption_ == 0x80) {
@@ -363,8 +366,7 @@ void LEDController::toggleQuadrant(int bit) {
     for (int i = 0; i < 4; ++i)
         if (vexQuadButtons_[i] && (1 << i) == bit)
             vexQuadButtons_[i]->setChecked((ledValue_ & bit) != 0);
-    setMode(0x22,
-            key(eVexDevice_ ? names::kActionLedQuadrantEVex : names::kActionLedQuadrant));
+    setMode(0x22, key(eVexDevice_ ? names::kActionLedQuadrantEVex : names::kActionLedQuadrant));
     switchFlexibleControlOn();
 }
 
@@ -389,8 +391,7 @@ void LEDController::ringBrightnessChanged(int value) {
     std::uint8_t mode = 0x22;
     if (ringPostsPreviousMode())
         mode = prevLedMode_ == 0x22 ? 0x10 : prevLedMode_;
-    setMode(mode,
-            key(eVexDevice_ ? names::kActionLedBrightnessEVex : names::kActionLedBrightness));
+    setMode(mode, key(eVexDevice_ ? names::kActionLedBrightnessEVex : names::kActionLedBrightness));
     // The flexible-control button shows flexible control only when that is what was posted.
     if (mode == 0x22)
         switchFlexibleControlOn();

@@ -107,7 +107,7 @@ public:
     QLabel* setBLedValueLabel() const { return setBLedValueLabel_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     void done(int result) override;
 
 private:

@@ -34,8 +34,8 @@ struct LEDControllerLayout {
 
 inline constexpr LEDControllerLayout kLEDseVexBrightness{
     "LEDseVexBrightness", true, true, true, true, true, true, true, true, false};
-inline constexpr LEDControllerLayout kLEDseVex{
-    "LEDseVex", true, true, true, true, true, true, false, true, true};
+inline constexpr LEDControllerLayout kLEDseVex{"LEDseVex", true, true,  true, true,
+                                               true,       true, false, true, true};
 inline constexpr LEDControllerLayout kLEDsOffOn1On2Brightness{
     "LEDsOffOn1On2Brightness", false, true, true, true, false, false, true, false, false};
 inline constexpr LEDControllerLayout kLEDsOffOnBrightness{

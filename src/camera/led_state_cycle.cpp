@@ -100,12 +100,12 @@ LEDCycleStep decideSetter(const LEDCycleInputs& in) {
             return gpio0207("single", 1, next);
         if (p == 0x0850)
             return setter(LEDSetter::GPIO1006Bit1_4, 1, 0, next);
-        if (auto row = schemeRow(
-                in,
-                {supportsNoteEFH_LEDStateAllON(p), supportsNoteG_LEDStateAllON(f, p),
-                 supportsNoteK_LEDStateAllON(f, p), supportsNoteL_LEDStateAllON(f, p),
-                 supportsNoteM_LEDStateAllON(f, p)},
-                next))
+        if (auto row =
+                schemeRow(in,
+                          {supportsNoteEFH_LEDStateAllON(p), supportsNoteG_LEDStateAllON(f, p),
+                           supportsNoteK_LEDStateAllON(f, p), supportsNoteL_LEDStateAllON(f, p),
+                           supportsNoteM_LEDStateAllON(f, p)},
+                          next))
             return *row;
         return setter(LEDSetter::UVC_LEDState, 1, -1, next);
     }
@@ -135,7 +135,9 @@ LEDCycleStep decideSetter(const LEDCycleInputs& in) {
             return setter(LEDSetter::GPIO1006Bit1_4, 1, 1, ledstate::kAllOn);
         if (p == 0x0850)
             return setter(LEDSetter::GPIO1006Bit1_4, 0, 1, ledstate::kAllOn);
-        const auto after = [](bool allOn) { return allOn ? ledstate::kAllOn : ledstate::kMode1; };
+        const auto after = [](bool allOn) {
+            return allOn ? ledstate::kAllOn : ledstate::kMode1;
+        };
         if (supportsNoteEFH_LEDStateOFF(p))
             return setter(LEDSetter::NoteEFH, in.state, in.gpioMode,
                           after(supportsNoteEFH_LEDStateAllON(p)));

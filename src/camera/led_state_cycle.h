@@ -19,24 +19,24 @@ inline constexpr std::uint8_t kFlexible = 0x22;
 // The LED setters of LEDControl that the cycle chooses from.
 enum class LEDSetter {
     None,
-    UVC_LEDState,       // (state, gpio2)
-    GPIO1006Bit1_4,     // (first, bit4)
-    GPIO0207,           // (whichLEDs, whichLED)
-    NoteEFH,            // (state, gpioMode)
-    NoteG,              // (state)
-    NoteJ,              // (state, subType)
-    NoteK,              // (state)
-    NoteL,              // (state)
-    NoteM,              // (state)
+    UVC_LEDState,   // (state, gpio2)
+    GPIO1006Bit1_4, // (first, bit4)
+    GPIO0207,       // (whichLEDs, whichLED)
+    NoteEFH,        // (state, gpioMode)
+    NoteG,          // (state)
+    NoteJ,          // (state, subType)
+    NoteK,          // (state)
+    NoteL,          // (state)
+    NoteM,          // (state)
 };
 
 // What one run of the LED state cycle does: the setter with its arguments, the state the next
 // run applies and the LED button's image (empty: the image stays).
 struct LEDCycleStep {
     LEDSetter setter = LEDSetter::None;
-    int first = 0;          // state, the first bit, or which LED
-    int second = 0;         // gpio2, bit 4, the scheme number or the NoteJ sub-type
-    std::string whichLEDs;  // "single" or "dual" for GPIO0207
+    int first = 0;         // state, the first bit, or which LED
+    int second = 0;        // gpio2, bit 4, the scheme number or the NoteJ sub-type
+    std::string whichLEDs; // "single" or "dual" for GPIO0207
     std::uint8_t nextState = 0;
     std::string buttonImage;
 

@@ -214,7 +214,9 @@ void ZoqVexAxiControl::seteVexLEDBrightness(int brightness, std::uint8_t ledMode
     const auto b = std::uint8_t(brightness);
     const int r = n89x_[zoqreg::kFeatures];
     const int m84 = n89x_[zoqreg::kDefaultLighting];
-    auto select = [&](std::uint8_t value) { picWriteSelector5(dev, kSelection, value); };
+    auto select = [&](std::uint8_t value) {
+        picWriteSelector5(dev, kSelection, value);
+    };
 
     if (brightness == 0) {
         if (f.meskelSeries)
@@ -299,7 +301,9 @@ void ZoqVexAxiControl::setLEDBrightness(int brightness, std::uint8_t ledMode) {
     const auto b = std::uint8_t(brightness);
     const int l = n89x_[zoqreg::kFeatures] & 0x0F;
     const int m84 = n89x_[zoqreg::kDefaultLighting];
-    auto select = [&](std::uint8_t value) { picWriteSelector5(dev, kSelection, value); };
+    auto select = [&](std::uint8_t value) {
+        picWriteSelector5(dev, kSelection, value);
+    };
 
     if (brightness == 0) {
         if (f.sornetSeries || f.meskelSeries)

@@ -51,13 +51,21 @@ protected:
     CameraLighting& lighting() {
         if (!lighting_) {
             CameraLighting::Hooks hooks;
-            hooks.firstLEDControl = [this] { return rig_ ? &rig_->led : nullptr; };
-            hooks.firstZoqVexAxiControl = [this] { return zoq_.get(); };
+            hooks.firstLEDControl = [this] {
+                return rig_ ? &rig_->led : nullptr;
+            };
+            hooks.firstZoqVexAxiControl = [this] {
+                return zoq_.get();
+            };
             hooks.setFirstZoqVexAxiControl = [this](std::unique_ptr<ZoqVexAxiControl> z) {
                 zoq_ = std::move(z);
             };
-            hooks.firstOrvaKestUSBProductID = [this] { return pid_; };
-            hooks.addAutoExposureMenuForPID = [this](int pid) { exposureAsked_.push_back(pid); };
+            hooks.firstOrvaKestUSBProductID = [this] {
+                return pid_;
+            };
+            hooks.addAutoExposureMenuForPID = [this](int pid) {
+                exposureAsked_.push_back(pid);
+            };
             lighting_ = std::make_unique<CameraLighting>(
                 CameraLighting::Services{&processState(), &settings_, &vexSettings_, &pauses_,
                                          &scheduler_, &center_},
@@ -154,9 +162,8 @@ TEST_F(Lighting, FirstLedStateComesFromLastLEDState) {
         int first;  // the state applied
     };
     const Case cases[] = {
-        {0x0850, 0, 0, 0x00},  {0x0850, 0, 17, 0x11}, {0x0850, 0, -1, 0x11},
-        {0x0850, 0, 34, 0x11}, {0x0825, 1, 0, 0x00},  {0x0825, 1, 1, 0x01},
-        {0x0825, 1, 17, 0x10},
+        {0x0850, 0, 0, 0x00}, {0x0850, 0, 17, 0x11}, {0x0850, 0, -1, 0x11}, {0x0850, 0, 34, 0x11},
+        {0x0825, 1, 0, 0x00}, {0x0825, 1, 1, 0x01},  {0x0825, 1, 17, 0x10},
     };
     for (const Case& c : cases) {
         lighting_.reset();
@@ -201,16 +208,15 @@ TEST_F(Lighting, QuadrantLedCameraStartsWithItsFeaturesAndAllOn) {
 
 TEST_F(Lighting, SavedSettingsAreRestoredThroughTheWindowInsteadOfTheFirstState) {
     setUp(0x09E0, true, true, 16);
-    vexSettings_.insert(QString::number(0x09E0),
-                        QVariantMap{{"ConnectedDevice", 1},
-                                    {"VEXAction", "ledQuadrant"},
-                                    {"LEDMode", 0x22},
-                                    {"LEDValue", 0x06},
-                                    {"QuadrantXOR", 1},
-                                    {"LEDBrightness", 9},
-                                    {"LEDABrightness", 31},
-                                    {"LEDBBrightness", 15},
-                                    {"AxialBrightness", 0}});
+    vexSettings_.insert(QString::number(0x09E0), QVariantMap{{"ConnectedDevice", 1},
+                                                             {"VEXAction", "ledQuadrant"},
+                                                             {"LEDMode", 0x22},
+                                                             {"LEDValue", 0x06},
+                                                             {"QuadrantXOR", 1},
+                                                             {"LEDBrightness", 9},
+                                                             {"LEDABrightness", 31},
+                                                             {"LEDBBrightness", 15},
+                                                             {"AxialBrightness", 0}});
     processState().nextLEDState = 0x10;
     lighting().turnFirstDeviceLEDOn();
     LEDController* window = lighting().ledFirstController();
@@ -232,15 +238,18 @@ TEST_F(Lighting, HandlerModeOffSendsTheGpioOffStateOfEachSchemeAndStoresTheSetti
         Lines lines;
     };
     const Case cases[] = {
-        {0x0960, 6,
+        {0x0960,
+         6,
          {"LEN u4 0200 [2]", "SET u4 0200: F2 00 00 00 00 00 00",
           "SET u4 0200: F3 00 00 00 00 00 00"}},
         {0x09B0, 8, {"SET u3 0302: 62 03 06", "SET u3 0302: 62 04 10"}},
         {0x09C0, 14, {"SET u4 0300: 80 01 F0"}},
         {0x09C8, 15, {"SET u4 0300: 80 01 F0"}},
-        {0x09E0, 16,
+        {0x09E0,
+         16,
          {"SET u4 0A00: 0C 07 02", "GET u4 0A00 [2]: 00 00", "SET u4 0B00: 0C 07 02 00 00"}},
-        {0x09F0, 17,
+        {0x09F0,
+         17,
          {"SET u4 0A00: 0C 05 02", "GET u4 0A00 [2]: 00 00", "SET u4 0B00: 0C 05 02 00 00"}},
         {0x0870, 4, {}},
     };
@@ -248,7 +257,8 @@ TEST_F(Lighting, HandlerModeOffSendsTheGpioOffStateOfEachSchemeAndStoresTheSetti
         lighting_.reset();
         vexSettings_.clear();
         setUp(c.pid, true, true, c.gpioMode);
-        zoq_ = std::make_unique<ZoqVexAxiControl>(rig_->led.getDeviceInterface(), camera().pauser());
+        zoq_ =
+            std::make_unique<ZoqVexAxiControl>(rig_->led.getDeviceInterface(), camera().pauser());
         processState().deviceFeatures = 0x16;
         const QVariantMap d{{"LEDMode", 0}, {"VEXAction", "initializing"}, {"LEDBrightness", 6}};
         center_.post(names::kVexLedController, d);
@@ -270,11 +280,10 @@ TEST_F(Lighting, HandlerTurnsActionsIntoMicrocontrollerCalls) {
         return lines();
     };
     const auto settings = [](int mode, const char* action, int brightness) {
-        return QVariantMap{{"ConnectedDevice", 1}, {"VEXAction", action},
-                           {"LEDMode", mode},      {"LEDValue", 0x05},
-                           {"QuadrantXOR", 4},     {"LEDBrightness", brightness},
-                           {"LEDABrightness", 20}, {"LEDBBrightness", 10},
-                           {"AxialBrightness", 5}};
+        return QVariantMap{
+            {"ConnectedDevice", 1}, {"VEXAction", action},  {"LEDMode", mode},
+            {"LEDValue", 0x05},     {"QuadrantXOR", 4},     {"LEDBrightness", brightness},
+            {"LEDABrightness", 20}, {"LEDBBrightness", 10}, {"AxialBrightness", 5}};
     };
     // NoteM sends nothing for flexible control: only the microcontroller writes show.
     EXPECT_EQ(post(0x16, settings(0x22, "ledQuadrant", 6)), dWrite(0x04, 0x05));

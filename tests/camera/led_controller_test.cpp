@@ -121,17 +121,16 @@ TEST_F(LightingWindow, FirstShowPostsTheInitialStateOnce) {
         int mode;
         const char* action;
     };
-    const Case cases[] = {{0x80, 0x10, "initializing"},
-                          {0x90, 0x10, "initializing"},
-                          {0xC0, 0x10, "initializing_eVex"},
-                          {0xA0, 0x22, "initializing_eVex"},
-                          {0x10, 0x22, "initializing"},
-                          {0x00, 0x22, "initializing"}};
+    const Case cases[] = {{0x80, 0x10, "initializing"},      {0x90, 0x10, "initializing"},
+                          {0xC0, 0x10, "initializing_eVex"}, {0xA0, 0x22, "initializing_eVex"},
+                          {0x10, 0x22, "initializing"},      {0x00, 0x22, "initializing"}};
     for (const Case& c : cases) {
         recorder_.posts.clear();
         auto window = make(c.layout);
         EXPECT_TRUE(recorder_.posts.empty());
         window->show();
+        EXPECT_TRUE(window->vexOkButton()->isVisible());
+        EXPECT_TRUE(window->vexModeOff()->isVisible());
         window->hide();
         window->show();
         ASSERT_EQ(recorder_.posts.size(), 1u) << int(c.layout);
@@ -206,10 +205,11 @@ TEST_F(LightingWindow, FlexibleControlRightAfterOffPostsTwice100msApart) {
 
 TEST_F(LightingWindow, RestoredSettingsShowOnFirstDisplayWithoutAnotherPost) {
     auto window = make(0x00);
-    const QVariantMap saved = {
-        {"ConnectedDevice", 1}, {"VEXAction", "ledBrightness"}, {"LEDMode", 0x01},
-        {"LEDValue", 0x05},     {"QuadrantXOR", 2},             {"LEDBrightness", 12},
-        {"LEDABrightness", 20}, {"LEDBBrightness", 3},          {"AxialBrightness", 9}};
+    const QVariantMap saved = {{"ConnectedDevice", 1}, {"VEXAction", "ledBrightness"},
+                               {"LEDMode", 0x01},      {"LEDValue", 0x05},
+                               {"QuadrantXOR", 2},     {"LEDBrightness", 12},
+                               {"LEDABrightness", 20}, {"LEDBBrightness", 3},
+                               {"AxialBrightness", 9}};
     window->restoreSettings(saved);
     ASSERT_EQ(recorder_.posts.size(), 1u);
     QVariantMap expected = saved;

@@ -25,11 +25,11 @@ TEST(LEDStateSetters, GpioRegisterSchemesSetTheCompanionBitBeforeTheOutput) {
         {"state 1, no gpio2", [](LEDControl& l) { l.setUVC_LEDState(true, -1); }, 0x04,
          cat({gpioRmw(0x1007, 0x00, 0x01), gpioRmw(0x1006, 0x04, 0x05)})},
         {"state 0, gpio2 1", [](LEDControl& l) { l.setUVC_LEDState(false, 1); }, 0x01,
-         cat({gpioRmw(0x1007, 0x00, 0x01), gpioRmw(0x1006, 0x01, 0x00),
-              gpioRmw(0x1007, 0x01, 0x05), gpioRmw(0x1006, 0x00, 0x04)})},
+         cat({gpioRmw(0x1007, 0x00, 0x01), gpioRmw(0x1006, 0x01, 0x00), gpioRmw(0x1007, 0x01, 0x05),
+              gpioRmw(0x1006, 0x00, 0x04)})},
         {"state 1, gpio2 0", [](LEDControl& l) { l.setUVC_LEDState(true, 0); }, 0xFF,
-         cat({gpioRmw(0x1007, 0x00, 0x01), gpioRmw(0x1006, 0xFF, 0xFF),
-              gpioRmw(0x1007, 0x01, 0x05), gpioRmw(0x1006, 0xFF, 0xFB)})},
+         cat({gpioRmw(0x1007, 0x00, 0x01), gpioRmw(0x1006, 0xFF, 0xFF), gpioRmw(0x1007, 0x01, 0x05),
+              gpioRmw(0x1006, 0xFF, 0xFB)})},
         {"bits 0 and 4: 1, 0", [](LEDControl& l) { l.setUVC_GPIO1006Bit1_4_LEDState(true, false); },
          0x12, cat({gpioRmw(0x1007, 0x00, 0x11), gpioRmw(0x1006, 0x12, 0x03)})},
         {"bits 0 and 4: 0, 1", [](LEDControl& l) { l.setUVC_GPIO1006Bit1_4_LEDState(false, true); },
@@ -115,12 +115,9 @@ TEST(LEDStateSetters, IndirectRegisterSchemeKeepsARegisterItCouldNotRead) {
 
 TEST(LEDStateSetters, NoteEFHSendsTheStateByteOfItsScheme) {
     auto lines = [](unsigned x) {
-        return Lines{"LEN u4 0100 [2]",
-                     "SET u4 0100: 03",
-                     "LEN u4 0300 [2]",
-                     "SET u4 0300: " + expect::bytes({0x80, 0x01, x}),
-                     "LEN u4 0100 [2]",
-                     "SET u4 0100: 01"};
+        return Lines{"LEN u4 0100 [2]", "SET u4 0100: 03",
+                     "LEN u4 0300 [2]", "SET u4 0300: " + expect::bytes({0x80, 0x01, x}),
+                     "LEN u4 0100 [2]", "SET u4 0100: 01"};
     };
     struct Case {
         std::uint8_t state;
@@ -142,8 +139,7 @@ TEST(LEDStateSetters, NoteEFHSendsTheStateByteOfItsScheme) {
 
 TEST(LEDStateSetters, NoteGSendsTwoMessagesAndNothingForOtherStates) {
     auto lines = [](unsigned g1, unsigned on1, unsigned g2, unsigned on2) {
-        return Lines{"LEN u4 0200 [2]",
-                     "SET u4 0200: " + expect::bytes({g1, on1, 0, 0, 0, 0, 0}),
+        return Lines{"LEN u4 0200 [2]", "SET u4 0200: " + expect::bytes({g1, on1, 0, 0, 0, 0, 0}),
                      "SET u4 0200: " + expect::bytes({g2, on2, 0, 0, 0, 0, 0})};
     };
     struct Case {
@@ -203,8 +199,10 @@ TEST(LEDStateSetters, NoteKAndLSendOneStateByte) {
         std::uint8_t state;
         const char* line; // nullptr: nothing
     };
-    const Case cases[] = {{0x00, "SET u4 0300: 80 01 F0"}, {0x01, "SET u4 0300: 80 01 F4"},
-                          {0x10, "SET u4 0300: 80 01 F1"}, {0x11, "SET u4 0300: 80 01 F1"},
+    const Case cases[] = {{0x00, "SET u4 0300: 80 01 F0"},
+                          {0x01, "SET u4 0300: 80 01 F4"},
+                          {0x10, "SET u4 0300: 80 01 F1"},
+                          {0x11, "SET u4 0300: 80 01 F1"},
                           {0x22, nullptr}};
     for (const Case& c : cases)
         for (bool noteK : {true, false}) {
@@ -222,15 +220,14 @@ TEST(LEDStateSetters, NoteMAndNReadModifyWriteTheirBridgeRegister) {
         std::uint8_t state;
         unsigned m, n; // second byte after the write, from 0xFF
     };
-    const Case cases[] = {{0x00, 0xCF, 0x77}, {0x01, 0xEF, 0x7F}, {0x10, 0xDF, 0xF7},
-                          {0x11, 0xDF, 0xF7}};
+    const Case cases[] = {
+        {0x00, 0xCF, 0x77}, {0x01, 0xEF, 0x7F}, {0x10, 0xDF, 0xF7}, {0x11, 0xDF, 0xF7}};
     for (const Case& c : cases) {
         LedRig m;
         m.camera->setBridgeRegister(0x070C, {0x5A, 0xFF});
         m.led.setUVC_GPIO_NoteM_LEDState(c.state);
-        EXPECT_EQ(m.lines(),
-                  (Lines{"SET u4 0A00: 0C 07 02", "GET u4 0A00 [2]: 5A FF",
-                         "SET u4 0B00: 0C 07 02 5A " + expect::hex2(c.m)}))
+        EXPECT_EQ(m.lines(), (Lines{"SET u4 0A00: 0C 07 02", "GET u4 0A00 [2]: 5A FF",
+                                    "SET u4 0B00: 0C 07 02 5A " + expect::hex2(c.m)}))
             << int(c.state);
 
         LedRig n(0x09F0);
@@ -239,10 +236,9 @@ TEST(LEDStateSetters, NoteMAndNReadModifyWriteTheirBridgeRegister) {
         const Lines rmw = {"SET u4 0A00: 0C 05 02", "GET u4 0A00 [2]: 00 FF",
                            "SET u4 0B00: 0C 05 02 00 " + expect::hex2(c.n)};
         const bool lit = c.state == 0x10 || c.state == 0x11;
-        EXPECT_EQ(n.lines(), lit ? cat({rmw,
-                                        {"pause 50", "SET u4 1500: 00 62 00 01 03 01 06",
-                                         "pause 50"}})
-                                 : rmw)
+        EXPECT_EQ(n.lines(),
+                  lit ? cat({rmw, {"pause 50", "SET u4 1500: 00 62 00 01 03 01 06", "pause 50"}})
+                      : rmw)
             << int(c.state);
     }
     // Other states send nothing.
@@ -257,10 +253,9 @@ TEST(LEDStateSetters, NoteNWritesRegister3AgainForItsSecondDriverOnlyInTheCurren
                        "SET u4 0B00: 0C 05 02 00 80"};
     LedRig current(0x09F0);
     current.led.setUVC_GPIO_NoteN_LEDState(0x11, 0x04);
-    EXPECT_EQ(current.lines(),
-              cat({rmw,
-                   {"pause 50", "SET u4 1500: 00 62 00 01 03 01 06", "pause 50",
-                    "SET u4 1500: 00 62 00 01 03 01 1F", "pause 50"}}));
+    EXPECT_EQ(current.lines(), cat({rmw,
+                                    {"pause 50", "SET u4 1500: 00 62 00 01 03 01 06", "pause 50",
+                                     "SET u4 1500: 00 62 00 01 03 01 1F", "pause 50"}}));
 
     ScopedRevision earlier(Revision::Earlier);
     LedRig old(0x09F0);
@@ -333,7 +328,8 @@ TEST(CameraButton, EverySchemeGivesOneYesPerPress) {
             answers.push_back(rig.led.snapkeySwitchPressed(scheme));
         }
         // A button held when the poll starts counts as a press; holding gives one YES.
-        EXPECT_EQ(answers, (std::vector<bool>{true, false, false, false, false, true, false, false}))
+        EXPECT_EQ(answers,
+                  (std::vector<bool>{true, false, false, false, false, true, false, false}))
             << "scheme " << scheme;
     }
 }
@@ -382,17 +378,18 @@ TEST(CameraButton, ReadingSequencesOfTheSchemes) {
     LedRig released;
     pressButton(*released.camera, 3, false);
     EXPECT_FALSE(released.led.snapkeySwitchPressed(3));
-    EXPECT_EQ(released.lines(),
-              cat({dspPage(), {"SET u2 0100: 07 02", "LEN u2 0100 [2]", "GET u2 0100 [2]: 04 00"}}));
+    EXPECT_EQ(
+        released.lines(),
+        cat({dspPage(), {"SET u2 0100: 07 02", "LEN u2 0100 [2]", "GET u2 0100 [2]: 04 00"}}));
 }
 
 TEST(CameraButton, AFailedReadIsNoPressAndChangesNothing) {
     // The request that reads the button in each scheme.
     const std::pair<int, ControlRequest> reads[] = {
-        {0, {0xC1, 0x00, 0x1005, 0}},        {2, {0xC1, 0x00, 0x1005, 0}},
-        {3, {0xA1, 0x81, 0x0100, 0x0200}},   {4, {0xA1, 0x81, 0x0200, 0x0400}},
-        {6, {0xA1, 0x81, 0x0200, 0x0400}},   {14, {0xA1, 0x81, 0x0200, 0x0400}},
-        {15, {0xA1, 0x81, 0x0E00, 0x0400}},  {16, {0xA1, 0x81, 0x0A00, 0x0400}},
+        {0, {0xC1, 0x00, 0x1005, 0}},       {2, {0xC1, 0x00, 0x1005, 0}},
+        {3, {0xA1, 0x81, 0x0100, 0x0200}},  {4, {0xA1, 0x81, 0x0200, 0x0400}},
+        {6, {0xA1, 0x81, 0x0200, 0x0400}},  {14, {0xA1, 0x81, 0x0200, 0x0400}},
+        {15, {0xA1, 0x81, 0x0E00, 0x0400}}, {16, {0xA1, 0x81, 0x0A00, 0x0400}},
         {17, {0xA1, 0x81, 0x0A00, 0x0400}},
     };
     for (const auto& [scheme, read] : reads) {

@@ -100,15 +100,22 @@ protected:
     LightingEndToEnd() {
         processState().reset();
         camera_->setPicRegisters({{0x80, 0xFF}, {0x83, 0xFF}, {0x84, 0xFF}});
-        bus_.addDevice({0xCAFE, 0x09E0, 1, {1}, QStringLiteral("Orva-Kest Morrit"), false, camera_});
+        bus_.addDevice(
+            {0xCAFE, 0x09E0, 1, {1}, QStringLiteral("Orva-Kest Morrit"), false, camera_});
         findConnectedCameras(bus_);
         CameraLighting::Hooks hooks;
-        hooks.firstLEDControl = [this] { return session_.firstLEDControl(); };
-        hooks.firstZoqVexAxiControl = [this] { return session_.firstZoqVexAxiControl(); };
+        hooks.firstLEDControl = [this] {
+            return session_.firstLEDControl();
+        };
+        hooks.firstZoqVexAxiControl = [this] {
+            return session_.firstZoqVexAxiControl();
+        };
         hooks.setFirstZoqVexAxiControl = [this](std::unique_ptr<ZoqVexAxiControl> control) {
             session_.setFirstZoqVexAxiControl(std::move(control));
         };
-        hooks.firstOrvaKestUSBProductID = [this] { return session_.firstOrvaKestUSBProductID(); };
+        hooks.firstOrvaKestUSBProductID = [this] {
+            return session_.firstOrvaKestUSBProductID();
+        };
         lighting_ = std::make_unique<CameraLighting>(
             CameraLighting::Services{&processState(), &settings_, &vexSettings_, &pauser_,
                                      &scheduler_, &NotificationCenter::defaultCenter()},

@@ -35,8 +35,8 @@ inline Lines dspPage() {
             "SET u2 0100: 64 D1", "LEN u2 0100 [2]", "SET u2 0100: 01 00", "LEN u2 0100 [2]"};
 }
 inline Lines clearDspPage() {
-    return {"SET u2 0100: 60 D1", "LEN u2 0100 [2]", "SET u2 0100: 03 00", "LEN u2 0100 [2]",
-            "SET u2 0100: 64 D1", "LEN u2 0100 [2]", "SET u2 0100: 00 00", "LEN u2 0100 [2]",
+    return {"SET u2 0100: 60 D1", "LEN u2 0100 [2]", "SET u2 0100: 03 00",    "LEN u2 0100 [2]",
+            "SET u2 0100: 64 D1", "LEN u2 0100 [2]", "SET u2 0100: 00 00",    "LEN u2 0100 [2]",
             "SET u2 0100: 01 3A", "LEN u2 0100 [2]", "GET u2 0100 [2]: 00 00"};
 }
 // One GPIO register read and written back.

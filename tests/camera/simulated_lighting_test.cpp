@@ -24,6 +24,7 @@ TEST(SimulatedLighting, TheCameraShowsWhatTheLastLightingRegisterSays) {
     EXPECT_EQ(rig.camera->ledIllumination(), lit({0, 0, 0, 0}, 31));
     rig.led.setUVC_GPIO_NoteG_LEDState(0x22);
     EXPECT_EQ(rig.camera->ledIllumination(), lit({31, 31, 31, 31}, 31));
+    EXPECT_EQ(rig.camera->ledIlluminationFromAnyThread(), lit({31, 31, 31, 31}, 31));
     rig.led.setUVC_GPIO_NoteK_LEDState(0x00);
     EXPECT_EQ(rig.camera->ledIllumination(), Lit{});
 
@@ -38,6 +39,7 @@ TEST(SimulatedLighting, TheCameraShowsWhatTheLastLightingRegisterSays) {
     EXPECT_EQ(zoq.camera.ledIllumination(), lit({12, 0, 20, 0}, 0));
     zoq.zoq.setAxialBrightness(5);
     EXPECT_EQ(zoq.camera.ledIllumination(), lit({0, 0, 0, 0}, 12));
+    EXPECT_EQ(zoq.camera.ledIlluminationFromAnyThread(), lit({0, 0, 0, 0}, 12));
     zoq.zoq.setLEDBrightness(0);
     EXPECT_EQ(zoq.camera.ledIllumination(), Lit{});
 }
@@ -49,12 +51,14 @@ TEST(SimulatedLighting, IndicatorDrawsLitQuadrantsBrighter) {
     sim::LedIndicator::draw(lit({31, 0, 10, 0}, 31), w, h, y.data(), u.data(), v.data());
     const auto box = sim::LedIndicator::box(w, h);
     const int q = box.size / 4;
-    auto luma = [&](int x, int yy) { return int(y[yy * w + x]); };
+    auto luma = [&](int x, int yy) {
+        return int(y[yy * w + x]);
+    };
     const int topLeft = luma(box.x + q, box.y + q);
     const int topRight = luma(box.x + 3 * q, box.y + q);
-    const int bottomRight = luma(box.x + 3 * q, box.y + 3 * q);
-    EXPECT_GT(topLeft, bottomRight);
-    EXPECT_GT(bottomRight, topRight);
+    const int bottomLeft = luma(box.x + q, box.y + 3 * q); // quadrant 4
+    EXPECT_GT(topLeft, bottomLeft);
+    EXPECT_GT(bottomLeft, topRight);
     EXPECT_GT(luma(box.x + 2 * q, box.y + 2 * q), topRight); // the axial dot
     EXPECT_EQ(luma(10, h - 10), 100);                        // the rest of the picture stays
 }

@@ -43,17 +43,17 @@ void LedIndicator::draw(const SimulatedCamera::LedIllumination& lit, int width, 
     const Box b = box(width, height);
     const int half = b.size / 2;
     const int gap = std::max(1, b.size / 16);
-    fill(b.x - gap, b.y - gap, b.size + 2 * gap, b.size + 2 * gap, {16, 128, 128}, width, height,
-         y, u, v);
-    // Quadrants 1, 2, 4, 8 clockwise from the top left.
-    const int corners[4][2] = {{0, 0}, {half, 0}, {half, half}, {0, half}};
+    fill(b.x - gap, b.y - gap, b.size + 2 * gap, b.size + 2 * gap, {16, 128, 128}, width, height, y,
+         u, v);
+    // Quadrants 1, 2 on top, 4, 8 below, as the lighting window lays out its buttons.
+    const int corners[4][2] = {{0, 0}, {half, 0}, {0, half}, {half, half}};
     for (int i = 0; i < 4; ++i)
-        fill(b.x + corners[i][0] + gap, b.y + corners[i][1] + gap, half - 2 * gap,
-             half - 2 * gap, lampColour(lit.quadrants[i]), width, height, y, u, v);
+        fill(b.x + corners[i][0] + gap, b.y + corners[i][1] + gap, half - 2 * gap, half - 2 * gap,
+             lampColour(lit.quadrants[i]), width, height, y, u, v);
     const int dot = std::max(2, b.size / 4);
-    const Colour axial = lit.axial ? Colour{std::uint8_t(90 + std::min<int>(lit.axial, 31) * 5),
-                                            170, 90}
-                                   : Colour{40, 128, 128};
+    const Colour axial = lit.axial
+                             ? Colour{std::uint8_t(90 + std::min<int>(lit.axial, 31) * 5), 170, 90}
+                             : Colour{40, 128, 128};
     fill(b.x + half - dot / 2, b.y + half - dot / 2, dot, dot, axial, width, height, y, u, v);
 }
 

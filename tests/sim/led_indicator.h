@@ -8,7 +8,7 @@ namespace kelvarion::sim {
 
 // Draws what the simulated camera's LEDs show into a picture of the synthetic video, so that the
 // demo shows the lighting changes: four squares for the ring quadrants (1 top left, 2 top right,
-// 4 bottom right, 8 bottom left) around a dot for the axial light, at the top right corner,
+// 4 bottom left, 8 bottom right) around a dot for the axial light, at the top right corner,
 // brighter for a higher level. Planar 4:2:2: luma width x height, each chroma plane width / 2 x
 // height. Thread: any.
 class LedIndicator {

@@ -42,6 +42,11 @@ int SimulatedCamera::handle(const ControlRequest& request, std::span<std::uint8_
         const std::size_t picWritesBefore = picWrites_.size();
         handleOut(request, data);
         noteLightingWrite(request, data, indirectBefore, picWritesBefore);
+        const LedIllumination lit = ledIllumination();
+        std::uint64_t packed = lit.axial;
+        for (std::uint8_t level : lit.quadrants)
+            packed = (packed << 8) | level;
+        publishedIllumination_.store(packed, std::memory_order_relaxed);
     }
     transcript_.addRequest(request, data, data.size(), usbstatus::kSuccess);
     return usbstatus::kSuccess;
@@ -342,6 +347,15 @@ SimulatedCamera::LedIllumination SimulatedCamera::ledIllumination() const {
         break;
     }
     }
+    return lit;
+}
+
+SimulatedCamera::LedIllumination SimulatedCamera::ledIlluminationFromAnyThread() const {
+    std::uint64_t packed = publishedIllumination_.load(std::memory_order_relaxed);
+    LedIllumination lit;
+    for (int i = 3; i >= 0; --i, packed >>= 8)
+        lit.quadrants[i] = std::uint8_t(packed & 0xFF);
+    lit.axial = std::uint8_t(packed & 0xFF);
     return lit;
 }
 

@@ -4,6 +4,7 @@
 #include "sim/transcript.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +85,8 @@ public:
         friend bool operator==(const LedIllumination&, const LedIllumination&) = default;
     };
     LedIllumination ledIllumination() const;
+    // The same, as of the last request; safe to read from any thread (the synthetic video's).
+    LedIllumination ledIlluminationFromAnyThread() const;
 
     // --- Failure injection ---
     // The next `count` requests that match fail with `status` (count < 0: every one); a failed
@@ -98,10 +101,19 @@ private:
     void handleIn(const ControlRequest& request, std::span<std::uint8_t> data);
     void writePic(std::uint8_t reg, std::uint8_t value);
     // Which register switched the LEDs last.
-    enum class LightingSource { None, Gpio, Indirect, StateByte, EnableBytes, Bridge070C,
-                                Bridge050C, Microcontroller };
+    enum class LightingSource {
+        None,
+        Gpio,
+        Indirect,
+        StateByte,
+        EnableBytes,
+        Bridge070C,
+        Bridge050C,
+        Microcontroller
+    };
     void noteLightingWrite(const ControlRequest& request, std::span<const std::uint8_t> data,
-                           std::optional<std::uint16_t> indirectBefore, std::size_t picWritesBefore);
+                           std::optional<std::uint16_t> indirectBefore,
+                           std::size_t picWritesBefore);
     std::optional<int> injectedFailure(const ControlRequest& request);
 
     struct Failure {
@@ -127,6 +139,7 @@ private:
     std::map<std::pair<std::uint8_t, std::uint16_t>, std::vector<std::uint8_t>> lastSet_;
     bool buttonPressed_ = false;
     LightingSource lightingSource_ = LightingSource::None;
+    std::atomic<std::uint64_t> publishedIllumination_{0};
     std::uint8_t buttonLatch_ = 0;
 
     // Registers selected by the first half of a read, per message format.

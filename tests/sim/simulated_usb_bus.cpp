@@ -147,7 +147,7 @@ SimulatedDevice demoCamera() {
     device.productId = 0x09E0;
     device.busNumber = 1;
     device.portPath = {1};
-    device.productName = QStringLiteral("OrvaKest Demo");
+    device.productName = QStringLiteral("OrvaGlim Tovan Microscope");
     return device;
 }
 
