@@ -12,6 +12,8 @@ class QMenu;
 
 namespace kelvarion {
 
+class KelvarionAVController;
+
 // The capture controller as camera set-up drives it (KelvarionAVController). Thread: main.
 class SessionVideoController {
 public:
@@ -27,6 +29,8 @@ public:
     virtual void freezeImage() = 0;
     virtual void setDrawLiveTimeStamp(bool draw) = 0;
     virtual void captureImage() = 0;
+    // The capture engine underneath (colour adjustment, recordings); none in a stand-in.
+    virtual KelvarionAVController* avController() const { return nullptr; }
 };
 
 // What camera set-up asks of the objects around it: the capture controller, the live view and

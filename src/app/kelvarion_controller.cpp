@@ -1,12 +1,19 @@
 #include "app/kelvarion_controller.h"
 
 #include "app/controller_camera.h"
+#include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
 #include "app/measurement_windows.h"
 #include "app/update_check.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
+#include "capture/capture_system.h"
+#include "capture/color_adjustment_controller.h"
+#include "capture/kelvarion_av_controller.h"
 #include "capture/kelvarion_draw_view.h"
+#include "capture/live_view_window_handler.h"
+#include "capture/movie_recording.h"
+#include "capture/recording_actions.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/pauser.h"
@@ -15,7 +22,10 @@
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
 
@@ -53,8 +63,18 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , preferences_(*services_.settings)
     , camera_(std::make_unique<ControllerCamera>(
           ControllerCamera::Services{services_.usbBus, services_.scheduler, services_.settings,
-                                     services_.pauser, &preferences_, services_.captureSystem})) {
+                                     services_.pauser, &preferences_, services_.captureSystem}))
+    , recordingHost_(std::make_unique<ControllerRecordingHost>(*camera_))
+    , recording_(std::make_unique<RecordingActions>(*recordingHost_, *services_.scheduler)) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
+    // Before any camera: every capture controller makes its movie side with these timers.
+    if (services_.captureSystem && !services_.captureSystem->recorderFactory())
+        services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
+    // Without it every start is taken back as not started.
+    recording_->setRecorderProvider([this] { return currentMovieRecording(); });
+    camera_->host().hooks().openColorAdjustmentWindow = [this] {
+        openColorAdjustmentWindow();
+    };
     ProcessState& state = processState();
     state.connectedCameras.clear();
     state.microscopeConnected = false;
@@ -75,20 +95,74 @@ KelvarionController::~KelvarionController() {
         processState().powerNotificationsRegistered = false;
     }
     joinWorkerThreads();
+    delete colorAdjustmentController_.data();
 }
 
 void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     kelvarionWindow = window;
     camera_->setMainWindow(window);
+    recordingHost_->setWindow(window);
     camera_->host().hooks().statusChanged = [this](int code) {
         emit microscopeStatusChanged(code);
+        validateMenuItems();
     };
+    camera_->setWindowHandler(nullptr);
+    windowHandler_.reset();
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
             [this] { (void)windowShouldClose(); });
     connect(window, &KelvarionMainWindow::quitRequested, this,
             &KelvarionController::requestTermination);
+
+    LiveViewWindowHandler::Hooks hooks;
+    hooks.setDrawLiveTimeStamp = [this](bool draw) {
+        if (SessionVideoController* av = camera_->session().avFirstController())
+            av->setDrawLiveTimeStamp(draw);
+    };
+    hooks.manuallyStopRecording = [this] {
+        manuallyStopRecording();
+    };
+    hooks.showZoomText = [this](const QString& text) {
+        if (kelvarionWindow)
+            kelvarionWindow->digitalZoomText()->setText(text);
+    };
+    windowHandler_ = std::make_unique<LiveViewWindowHandler>(window->microscopeDrawView(), window,
+                                                             std::move(hooks), services_.settings);
+    camera_->setWindowHandler(windowHandler_.get());
+    window->setWillResize([this](const QSize& proposed) { return windowWillResize(proposed); });
+
+    QObject* context = &windowConnections_;
+    connect(window, &KelvarionMainWindow::liveViewAreaResized, context,
+            [this] { windowDidResize(); });
+    connect(window, &KelvarionMainWindow::moved, context, [this] { windowDidMove(); });
+    for (QAction* zoom : {window->zoomInAction(), window->zoomOutAction()})
+        connect(zoom, &QAction::triggered, context,
+                [this, zoom] { getDigitalZoom(true, zoom->data().toInt()); });
+    connect(window->liveTimeStampAction(), &QAction::triggered, context,
+            [this] { toggleLiveTimeStamp(); });
+    connect(window->fullScreenAction(), &QAction::triggered, context,
+            [this] { toggleFullScreenFromMainWindow(); });
+    connect(window->toggleFullScreenButton(), &QPushButton::clicked, context,
+            [this] { toggleFullScreenFromMainWindow(); });
+    connect(window->fontPanelAction(), &QAction::triggered, context, [this] { openFontPanel(); });
+    connect(window->captureRealTimeVideoButton(), &QPushButton::clicked, context,
+            [this] { captureRealTimeMovie(false); });
+    connect(window->captureTimeLapseButton(), &QPushButton::clicked, context,
+            [this] { captureTimeLapseMovie(false); });
+    connect(window->viewMenu(), &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
+    validateMenuItems();
+}
+
+void KelvarionController::validateMenuItems() {
+    if (!kelvarionWindow)
+        return;
+    const bool connected = processState().microscopeConnected;
+    for (QAction* item : {kelvarionWindow->zoomInAction(), kelvarionWindow->zoomOutAction(),
+                          kelvarionWindow->liveTimeStampAction()})
+        item->setEnabled(connected);
+    kelvarionWindow->fontPanelAction()->setEnabled(connected ||
+                                                   services_.measurementWindows->count() != 0);
 }
 
 void KelvarionController::setMicroscopeStatus(int code) {
@@ -126,7 +200,10 @@ void KelvarionController::continueLaunchingApplication() {
     if (processState().firstTimeLaunch && kelvarionWindow)
         kelvarionWindow->centerOnScreen();
     addNotificationObservers();
-    // The text font and its panel come with the live-view window handling.
+    if (windowHandler_) {
+        windowHandler_->setFontNameSetting(processState().fontNameSetting.get());
+        windowHandler_->setCurrentFont(preferences_.currentFont());
+    }
     startLookingForMicroscope(true);
 }
 
@@ -332,12 +409,17 @@ void KelvarionController::applicationWillTerminate() {
     }
     if (state.movieRecording)
         manuallyStopRecording();
-    if (microscope || camera_->session().microscope())
+    // The capture session outlives the quit: the movie must be complete before the camera
+    // closes.
+    recording_->finishRecordingBeforeQuit();
+    if (camera_->session().microscope())
         closeVideoDevice();
     state.connectedCameras.clear();
     previewTextString.clear();
     previewMovieTextString.clear();
     deleteTemporaryEmailShareDirectory();
+    if (windowHandler_)
+        state.fontNameSetting.set(windowHandler_->fontNameSetting());
     preferences_.saveUserPreferences();
     preferences_.releaseUserPreferences();
     if (state.powerNotificationsRegistered) {
@@ -357,13 +439,123 @@ void KelvarionController::joinWorkerThreads() {
 
 void KelvarionController::closeVideoDevice() {
     camera_->session().closeVideoDevice(); // shutdownAV, and no camera is set up any more
-    microscope = false;
 }
 
-void KelvarionController::shutdownAV() { camera_->session().shutdownAV(); }
+void KelvarionController::shutdownAV() {
+    camera_->session().shutdownAV();
+}
 
 void KelvarionController::deleteTemporaryEmailShareDirectory() {
     TemporaryShareFolder::remove();
+}
+
+// ---- Live-view window handling
+
+void KelvarionController::getDigitalZoom(bool isMenuItem, int tag) {
+    if (windowHandler_)
+        windowHandler_->getDigitalZoom(isMenuItem, tag);
+}
+
+void KelvarionController::updateDigitalZoom(float factor) {
+    if (windowHandler_)
+        windowHandler_->updateDigitalZoom(factor);
+}
+
+void KelvarionController::cancelFullScreenMode() {
+    if (windowHandler_) {
+        windowHandler_->cancelFullScreenMode();
+        return;
+    }
+    if (processState().movieRecording)
+        manuallyStopRecording();
+}
+
+void KelvarionController::toggleFullScreenFromMainWindow() {
+    if (windowHandler_)
+        windowHandler_->toggleFullScreenFromMainWindow();
+}
+
+void KelvarionController::toggleLiveTimeStamp() {
+    if (!windowHandler_)
+        return;
+    windowHandler_->toggleLiveTimeStamp();
+    processState().activateTimestampSetting = windowHandler_->addLiveTimestampFirstVideo();
+}
+
+void KelvarionController::openFontPanel() {
+    if (windowHandler_)
+        windowHandler_->openFontPanel();
+}
+
+QSize KelvarionController::windowWillResize(const QSize& proposed) const {
+    return windowHandler_ ? windowHandler_->windowWillResize(proposed) : proposed;
+}
+
+void KelvarionController::windowDidResize() {
+    if (windowHandler_)
+        windowHandler_->windowDidResize();
+}
+
+void KelvarionController::windowDidMove() {
+    if (windowHandler_)
+        windowHandler_->windowDidMove();
+}
+
+void KelvarionController::tabViewWillSelectTabViewItem(int index) {
+    if (windowHandler_)
+        windowHandler_->tabViewWillSelectTabViewItem(index);
+}
+
+// ---- Colour adjustment
+
+ColorAdjustmentController* KelvarionController::colorAdjustmentController() const {
+    return colorAdjustmentController_.data();
+}
+
+void KelvarionController::openColorAdjustmentWindow() {
+    if (!kelvarionWindow || !camera_->host().mainWindowIsKey())
+        return;
+    if (!colorAdjustmentController_)
+        colorAdjustmentController_ = new ColorAdjustmentController(kelvarionWindow);
+    ColorAdjustmentController* sheet = colorAdjustmentController_;
+    const auto capture = [this]() -> KelvarionAVController* {
+        SessionVideoController* av = camera_->session().avFirstController();
+        return av ? av->avController() : nullptr;
+    };
+    if (KelvarionAVController* av = capture())
+        av->setApplyColorAdjustment(true, sheet);
+    Scheduler& scheduler = *services_.scheduler;
+    const bool wasModal = scheduler.modalSessionActive();
+    scheduler.setModalSessionActive(true);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->exec();
+    scheduler.setModalSessionActive(wasModal);
+    if (KelvarionAVController* av = capture())
+        av->setApplyColorAdjustment(false, sheet);
+}
+
+// ---- Recording
+
+MovieRecording* KelvarionController::currentMovieRecording() const {
+    SessionVideoController* session = camera_->session().avFirstController();
+    KelvarionAVController* av = session ? session->avController() : nullptr;
+    return av ? dynamic_cast<MovieRecording*>(av->recorder()) : nullptr;
+}
+
+void KelvarionController::captureRealTimeMovie(bool isMenuItem) {
+    if (isMenuItem && !camera_->host().mainWindowIsKey())
+        return;
+    recording_->showRealTimeVideoWindowForFirstVideo();
+}
+
+void KelvarionController::captureTimeLapseMovie(bool isMenuItem) {
+    if (isMenuItem && !camera_->host().mainWindowIsKey())
+        return;
+    recording_->showTimeLapseWindowForFirstVideo();
+}
+
+void KelvarionController::manuallyStopRecording() {
+    recording_->manuallyStopRecording();
 }
 
 // ---- Notification handlers
@@ -383,10 +575,6 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
 void KelvarionController::releaseThisWindow(const Notification&) {
 }
 void KelvarionController::updateMeasurementData(const Notification&) {
-}
-void KelvarionController::cancelFullScreenMode() {
-}
-void KelvarionController::manuallyStopRecording() {
 }
 void KelvarionController::calibrationAction(const Notification&) {
 }
@@ -408,7 +596,8 @@ void KelvarionController::imageCapturedNotification(const Notification& notifica
     camera_->imageCapturedNotification(notification);
 }
 // The time-lapse completion arrives on the movie writer's thread.
-void KelvarionController::movieStatusUpdate(const Notification&) {
+void KelvarionController::movieStatusUpdate(const Notification& notification) {
+    recording_->movieStatusUpdate(notification);
 }
 // Arrives on the thread that granted camera access.
 void KelvarionController::userApprovedCameraUsage(const Notification& notification) {

@@ -6,6 +6,8 @@
 #include "platform/scheduler.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -18,10 +20,15 @@
 namespace kelvarion {
 
 class CaptureSystem;
+class ColorAdjustmentController;
 class ControllerCamera;
+class ControllerRecordingHost;
 class KelvarionMainWindow;
+class LiveViewWindowHandler;
 class MeasurementWindows;
+class MovieRecording;
 class Pauser;
+class RecordingActions;
 class SettingsStore;
 class UpdateCheck;
 class UsbBus;
@@ -87,6 +94,34 @@ public:
     void closeVideoDevice();
     void deleteTemporaryEmailShareDirectory();
 
+    // Live-view window handling (menu and button actions; isMenuItem: the sender is a menu
+    // item).
+    void getDigitalZoom(bool isMenuItem, int tag);
+    void updateDigitalZoom(float factor);
+    void toggleFullScreenFromMainWindow();
+    void toggleLiveTimeStamp();
+    void openFontPanel();
+    QSize windowWillResize(const QSize& proposed) const;
+    void windowDidResize();
+    void windowDidMove();
+    void tabViewWillSelectTabViewItem(int index);
+    // Null until the main window is given.
+    LiveViewWindowHandler* windowHandler() const { return windowHandler_.get(); }
+
+    // The colour-adjustment sheet (camera menu item 1710), run modally on the main window.
+    void openColorAdjustmentWindow();
+    ColorAdjustmentController* colorAdjustmentController() const;
+
+    // Recording.
+    void captureRealTimeMovie(bool isMenuItem);
+    void captureTimeLapseMovie(bool isMenuItem);
+    RecordingActions& recording() const { return *recording_; }
+    // The current capture controller's recordings; null without one.
+    MovieRecording* currentMovieRecording() const;
+
+    // Menu validation of the window-handling items.
+    void validateMenuItems();
+
     // Camera search: every 2.0 s until a supported camera is found.
     void checkForNewDevice();
 
@@ -138,46 +173,29 @@ private:
     UserPreferences preferences_;
     std::vector<ObserverRegistration> observers_;
     std::unique_ptr<ControllerCamera> camera_;
+    std::unique_ptr<ControllerRecordingHost> recordingHost_;
+    std::unique_ptr<RecordingActions> recording_;
+    std::unique_ptr<LiveViewWindowHandler> windowHandler_;
+    // A child of the main window, made on first use.
+    QPointer<ColorAdjustmentController> colorAdjustmentController_;
+    // Context of the connections to the window: they end with the controller.
+    QObject windowConnections_;
     Scheduler::TimerId cameraSearchTimer_ = 0;
     std::thread thumbnailThread_;
     bool terminationPending_ = false;
     bool terminated_ = false;
 
-    // Fields. Outlets of the main window.
+    // Fields. Outlets of the main window. The camera's and the snapshot's fields are the camera
+    // side's (camera().session(), camera().snapshots()), the live view's the window handling's,
+    // the recording's the recording actions' and their recorders'.
     KelvarionMainWindow* kelvarionWindow = nullptr;
-    // A camera is set up (made by the set-up, cleared by closeVideoDevice).
-    bool microscope = false;
     // Quit.
     std::uint64_t numberOfMeasurementWindowsOpened = 0;
     bool closingMeasurementWindowsTerminateLater = false;
-    // Recording.
-    bool addLiveTimestampFirstVideo = false;
-    QString firstMovieDateFilename;
-    std::int32_t numberOfFramesToCaptureFirstMovie = 30;
-    float numberOfSecondsToRecordFirstMovie = 0;
-    float frameCaptureIntervalFirstMovie = 1.0f;
-    double selectedElapseTimeFirstVideo = 0;
-    std::uint16_t framesWrittenCount = 0;
-    std::uint32_t totalMovieFramesWrittenCount = 0;
-    bool takeSnapshotFirstWindow = false;
-    bool manuallyStoppedRecordingFirstMovie = false;
-    // Camera and live view.
-    float nativeMicroscopeResolutionWidth = 640;
-    float nativeMicroscopeResolutionHeight = 480;
-    float currentImageRatio = 4.0f / 3.0f;
-    float liveMagnificationLevelFirstDevice = 0;
-    float maxDigitalZoomValue = 2.0f;
-    float lastSetMagnificationValue = 1.0f;
-    bool microscopeViewIsFullScreen = false;
-    std::int32_t firstOrvaKestUSBProductID = 0;
+    // Camera search.
     std::uint8_t numberOfConnectedOrvaKests = 0;
-    std::int64_t currentSelectedDeviceIndex = 0;
     // Measurement and calibration.
-    bool requestCalibrationImageOpen = false;
     bool autoOpenMagnifyingGlassWindow = true;
-    bool calibrationManagerIsOpened = false;
-    std::int32_t captureLiveMeasurementOverlay = 0;
-    std::int32_t whichLiveMeasurementOverlayActive = 0;
     // Library previews.
     QString previewTextString;
     QString previewMovieTextString;
@@ -186,8 +204,6 @@ private:
     QString previewPrevResolutionText;
     bool previewingImageClip = false;
     bool previewingMovieClip = false;
-    bool replacePictureMode = false;
-    QString replacePictureModeFilename;
 };
 
 } // namespace kelvarion

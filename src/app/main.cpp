@@ -1,13 +1,16 @@
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
 #include "capture/capture_system.h"
+#include "capture/uvc_capture_device_provider.h"
 #include "platform/power/logind_power_service.h"
 #include "platform/revision.h"
 #include "platform/scheduler.h"
 #include "platform/single_instance.h"
 #include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "platform/termination_signals.h"
 #include "platform/usb/empty_usb_bus.h"
+#include "platform/usb/libusb_bus.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 
@@ -22,14 +25,18 @@ using namespace kelvarion;
 
 namespace {
 
-// The USB bus of the connected cameras: the simulated camera in demo mode.
+// The USB bus of the connected cameras: the simulated camera in demo mode, else libusb, else
+// (no USB stack at all) a bus without cameras.
 std::unique_ptr<UsbBus> makeUsbBus(bool demo) {
     if (demo) {
         auto bus = std::make_unique<sim::SimulatedUsbBus>();
         bus->addDevice(sim::demoCamera());
         return bus;
     }
-    // The libusb bus takes this place once the capture layer provides it.
+    auto bus = std::make_unique<LibusbBus>();
+    if (bus->isAvailable())
+        return bus;
+    systemLog(QStringLiteral("USB is not available: no camera can be found"));
     return std::make_unique<EmptyUsbBus>();
 }
 
@@ -66,10 +73,15 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QtScheduler scheduler;
     const std::unique_ptr<UsbBus> bus = makeUsbBus(parser.isSet(demoOption));
-    // The video side of the cameras: in demo mode the simulated camera's moving test pattern.
+    // The video side of the cameras: in demo mode the simulated camera's moving test pattern,
+    // else the video-class cameras on the libusb bus.
     std::unique_ptr<sim::SyntheticCaptureDeviceProvider> demoVideo;
+    std::unique_ptr<UvcCaptureDeviceProvider> uvcVideo;
     std::unique_ptr<CaptureSystem> captureSystem;
-    if (parser.isSet(demoOption)) {
+    if (auto* libusb = dynamic_cast<LibusbBus*>(bus.get())) {
+        uvcVideo = std::make_unique<UvcCaptureDeviceProvider>(*libusb);
+        captureSystem = std::make_unique<CaptureSystem>(*uvcVideo);
+    } else if (parser.isSet(demoOption)) {
         demoVideo = std::make_unique<sim::SyntheticCaptureDeviceProvider>(
             static_cast<sim::SimulatedUsbBus*>(bus.get()));
         sim::SyntheticVideoOptions paced;

@@ -39,6 +39,7 @@ public:
     void freezeImage() override { controller_->freezeImage(); }
     void setDrawLiveTimeStamp(bool draw) override { controller_->setDrawLiveTimeStamp(draw); }
     void captureImage() override { controller_->captureImage(); }
+    KelvarionAVController* avController() const override { return controller_.get(); }
 
 private:
     std::unique_ptr<KelvarionAVController> controller_;
@@ -121,7 +122,9 @@ void MainWindowCameraHost::toggleLiveTimeStampAtSetUp() {
 }
 
 void MainWindowCameraHost::removeLiveTimeStamp() {
-    if (window_)
+    if (windowHandler_)
+        windowHandler_->removeLiveTimeStamp();
+    else if (window_)
         window_->microscopeDrawView()->toggleLiveTimestamp(false);
 }
 
@@ -173,8 +176,8 @@ void MainWindowCameraHost::showNoDeviceConnectedAlert() {
 void MainWindowCameraHost::resizeMainWindowToVideoRatio() {
     if (!window_ || !windowHandler_)
         return;
-    const QSize proposed = window_->size() + QSize(1, 1);
-    window_->resize(windowHandler_->windowWillResize(proposed));
+    const QSize proposed = window_->delegateSize() + QSize(1, 1);
+    window_->resizeToDelegateSize(windowHandler_->windowWillResize(proposed));
 }
 
 bool MainWindowCameraHost::mainWindowIsKey() const {

@@ -91,6 +91,8 @@ public:
     // Camera set-up: the stored "ActivateTimestamp" as it is, whichever window is key.
     void applyActivateTimestampPreference();
     bool addLiveTimestampFirstVideo() const { return addLiveTimestampFirstVideo_; }
+    // Camera shut-down: the time stamp goes, the stored preference stays.
+    void removeLiveTimeStamp() { setLiveTimeStamp(false); }
 
     // Main window delegate.
     QSize windowWillResize(const QSize& proposed) const;

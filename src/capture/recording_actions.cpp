@@ -71,15 +71,19 @@ void RecordingActions::endRecordingState() {
     state.recordingMode = 0;
 }
 
-void RecordingActions::showRealTimeVideoWindowForFirstVideo() {
-    if (processState().movieRecording)
-        return;
+void RecordingActions::ensureRealTimeController() {
     if (!realTime_) {
         realTime_ = new RealTimeVideoController(host_.mainWindow());
         realTime_->setStartHandler([this](const QVariantMap& settings) {
             beginRecording(2, names::kStartRecordingRealTime, settings);
         });
     }
+}
+
+void RecordingActions::showRealTimeVideoWindowForFirstVideo() {
+    if (processState().movieRecording)
+        return;
+    ensureRealTimeController();
     realTime_->setMovieFolder(moviesFolderUrl());
     runSheet(*realTime_);
 }
@@ -87,12 +91,7 @@ void RecordingActions::showRealTimeVideoWindowForFirstVideo() {
 void RecordingActions::automaticallyStartRealTimeForFirstVideo() {
     if (processState().movieRecording)
         return;
-    if (!realTime_) {
-        realTime_ = new RealTimeVideoController(host_.mainWindow());
-        realTime_->setStartHandler([this](const QVariantMap& settings) {
-            beginRecording(2, names::kStartRecordingRealTime, settings);
-        });
-    }
+    ensureRealTimeController();
     RealTimeStartSettings settings;
     settings.movieFolder = moviesFolderUrl();
     settings.secondsToRecord = 9999.0f;

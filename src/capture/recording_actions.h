@@ -60,6 +60,8 @@ private:
     void runSheet(QDialog& sheet);
     void beginRecording(int mode, const char* notification, const QVariantMap& settings);
     void endRecordingState();
+    // The real-time sheet, made on first use; both real-time starts go through its handler.
+    void ensureRealTimeController();
     // Thumbnail, grid cell and record of a movie file; false when the movie cannot be read.
     bool addFinishedMovie(const QString& movieFilename);
 

@@ -3,6 +3,7 @@
 #include "capture/kelvarion_time_stamp.h"
 #include "capture/shutter_sound.h"
 #include "capture/snapshot_writer.h"
+#include "platform/atomic_file.h"
 #include "platform/main_thread.h"
 #include "platform/system_log.h"
 
@@ -138,7 +139,7 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
 
     const QByteArray png = SnapshotWriter::encodePng(picture);
     QString error;
-    if (png.isEmpty() || !SnapshotWriter::writeFileAtomically(names.picturePath, png, &error)) {
+    if (png.isEmpty() || !writeFileAtomically(names.picturePath, png, &error)) {
         if (!png.isEmpty())
             systemLogFormat("Failed to write the snapshot %@ error: %@", names.picturePath, error);
         failSnapshot();
@@ -146,8 +147,7 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
     }
 
     const QByteArray thumbnail = SnapshotWriter::encodeThumbnail(picture);
-    if (thumbnail.isEmpty() ||
-        !SnapshotWriter::writeFileAtomically(names.thumbnailPath, thumbnail, &error))
+    if (thumbnail.isEmpty() || !writeFileAtomically(names.thumbnailPath, thumbnail, &error))
         systemLogFormat("Failed to create the captured image thumbnail: %@", names.thumbnailPath);
 
     if (replacing) {

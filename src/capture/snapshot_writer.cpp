@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace kelvarion {
 
@@ -65,29 +64,6 @@ QByteArray SnapshotWriter::encodeThumbnail(const QImage& picture) {
                                      Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     return encode(small, "jpeg", kThumbnailQuality);
-}
-
-bool SnapshotWriter::writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                         QString* error) {
-    QSaveFile file(path);
-    // Unbuffered, so that a write cut short (full disk) is seen here and not lost in a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 QVariantList SnapshotWriter::pictureRecord(const QString& picturePath, const QString& baseName,

@@ -43,11 +43,6 @@ public:
     // The picture scaled to fill 80 × 60 (aspect ratio not kept), as JPEG bytes.
     static QByteArray encodeThumbnail(const QImage& picture);
 
-    // Writes bytes through a temporary file in the same folder and a rename, so that a failed or
-    // interrupted write never leaves a partial file (nor harms the file it replaces).
-    static bool writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                    QString* error = nullptr);
-
     // The seven values of the picture record of a new snapshot.
     static QVariantList pictureRecord(const QString& picturePath, const QString& baseName,
                                       float magnification, int productID);

@@ -17,89 +17,36 @@ const char* const kMovieKeys[MovieClipsDataManager::kRecordSize] = {
     names::kTextComment,
 };
 
-QString libraryPathIn(const QString& folder) {
-    return QDir(folder).filePath(QString::fromLatin1(names::kMovieLibraryFileName));
-}
-
-const QString& filenameKey() {
-    static const QString key = QString::fromLatin1(names::kMovieFilename);
-    return key;
-}
-
-QString filenameOf(const QVariant& record) {
-    return record.toMap().value(filenameKey()).toString();
-}
-
 QString lastPathComponent(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+const LibraryStore::Layout kMovieLibrary{
+    names::kMovieLibraryFileName,
+    names::kMovieFilename,
+    kMovieKeys,
+    "Failed to add new movie data to library %@",
+    "Failed to update movie library %@",
+};
+
 } // namespace
 
 MovieClipsDataManager::MovieClipsDataManager(const QString& moviePath)
-    : movieClipsData_(libraryfile::load(libraryPathIn(moviePath)))
-    , libraryCompleteFilenameString_(libraryPathIn(moviePath)) {
-}
-
-bool MovieClipsDataManager::writeLibrary() {
-    return movieClipsData_ && libraryfile::write(libraryCompleteFilenameString_, *movieClipsData_);
-}
-
-bool MovieClipsDataManager::addNewMovieData(const QVariantList& data) {
-    if (!movieClipsData_ || data.size() != kRecordSize) {
-        systemLogFormat("Failed to add new movie data to library %@",
-                        libraryCompleteFilenameString_);
-        return false;
-    }
-    QVariantMap record;
-    for (int i = 0; i < kRecordSize; ++i)
-        record.insert(QString::fromLatin1(kMovieKeys[i]), data.at(i));
-    movieClipsData_->append(record);
-    if (!writeLibrary()) {
-        systemLogFormat("Failed to add new movie data to library %@",
-                        libraryCompleteFilenameString_);
-        return false;
-    }
-    return true;
-}
-
-qsizetype MovieClipsDataManager::indexOfFilename(const QString& path) const {
-    if (!movieClipsData_)
-        return -1;
-    for (qsizetype i = movieClipsData_->size() - 1; i >= 0; --i)
-        if (filenameOf(movieClipsData_->at(i)) == path)
-            return i;
-    return -1;
-}
-
-std::optional<QVariantMap> MovieClipsDataManager::movieDataForFilename(const QString& path) const {
-    const qsizetype index = indexOfFilename(path);
-    if (index < 0)
-        return std::nullopt;
-    return movieClipsData_->at(index).toMap();
-}
-
-void MovieClipsDataManager::updateDataForFilename(const QString& path, const QVariantMap& data) {
-    const qsizetype index = indexOfFilename(path);
-    if (index < 0)
-        return;
-    (*movieClipsData_)[index] = data;
-    if (!writeLibrary())
-        systemLogFormat("Failed to update movie library %@", libraryCompleteFilenameString_);
+    : LibraryStore(kMovieLibrary, moviePath) {
 }
 
 void MovieClipsDataManager::updateFilenameWithNewPreferencePath(const QString& newMoviePath) {
     const QString newLibraryPath = libraryPathIn(newMoviePath);
-    if (!movieClipsData_) {
+    if (!records_) {
         // Nothing in memory to carry over: open the new folder's library as at start.
         libraryCompleteFilenameString_ = newLibraryPath;
-        movieClipsData_ = libraryfile::load(newLibraryPath);
+        records_ = libraryfile::load(newLibraryPath);
         return;
     }
 
     QVariantList repointed;
-    repointed.reserve(movieClipsData_->size());
-    for (const QVariant& value : std::as_const(*movieClipsData_)) {
+    repointed.reserve(records_->size());
+    for (const QVariant& value : std::as_const(*records_)) {
         QVariantMap record = value.toMap();
         record.insert(filenameKey(),
                       QDir(newMoviePath).filePath(lastPathComponent(filenameOf(value))));
@@ -135,7 +82,7 @@ void MovieClipsDataManager::updateFilenameWithNewPreferencePath(const QString& n
             kept.append(merged.at(i));
     merged = std::move(kept);
 
-    movieClipsData_ = std::move(merged);
+    records_ = std::move(merged);
     libraryCompleteFilenameString_ = newLibraryPath;
     if (!writeLibrary())
         systemLogFormat("Failed to update movie library with new preference path: %@",

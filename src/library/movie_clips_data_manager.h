@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/library_store.h"
+
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -11,7 +13,7 @@ namespace kelvarion {
 // The movie library: one Movie record per movie ("MovieFilename", "ProductID", "TextComment"),
 // oldest first, kept in "OrvaKestMovieLibrary.xml" in the movies folder. Every change rewrites the
 // whole file atomically. Look-ups walk from the newest record. Thread: main.
-class MovieClipsDataManager {
+class MovieClipsDataManager : public LibraryStore {
 public:
     static constexpr int kRecordSize = 3;
 
@@ -20,25 +22,17 @@ public:
 
     // Appends the record made from the three values (in key order) and writes the file. False
     // when it was not stored in the file; a record kept in memory is written with the next change.
-    bool addNewMovieData(const QVariantList& data);
+    bool addNewMovieData(const QVariantList& data) { return addRecord(data); }
     // The newest record whose "MovieFilename" is exactly path.
-    std::optional<QVariantMap> movieDataForFilename(const QString& path) const;
-    // Replaces the newest record of path by data as given and writes the file; no match: nothing.
-    void updateDataForFilename(const QString& path, const QVariantMap& data);
+    std::optional<QVariantMap> movieDataForFilename(const QString& path) const {
+        return recordForFilename(path);
+    }
     // Re-points every record into the new movies folder and keeps the library there. A library
     // already in that folder is merged in, its records first, so none of them is lost.
     void updateFilenameWithNewPreferencePath(const QString& newMoviePath);
 
-    const QString& libraryCompleteFilenameString() const { return libraryCompleteFilenameString_; }
     // The records, oldest first; nullopt when the file could not be read nor moved aside.
-    const std::optional<QVariantList>& movieClipsData() const { return movieClipsData_; }
-
-private:
-    qsizetype indexOfFilename(const QString& path) const;
-    bool writeLibrary();
-
-    std::optional<QVariantList> movieClipsData_;
-    QString libraryCompleteFilenameString_;
+    const std::optional<QVariantList>& movieClipsData() const { return records_; }
 };
 
 } // namespace kelvarion

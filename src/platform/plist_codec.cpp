@@ -1,8 +1,9 @@
 #include "platform/plist_codec.h"
 
+#include "platform/atomic_file.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -196,27 +197,7 @@ std::optional<QVariant> readFile(const QString& path, QString* error) {
 }
 
 bool writeFileAtomically(const QString& path, const QVariant& root, QString* error, Format format) {
-    QSaveFile file(path);
-    // Unbuffered: a buffered flush that stops short (full disk, file-size limit) goes unreported
-    // and commit() would then rename a truncated file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = serialize(root, format);
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return kelvarion::writeFileAtomically(path, serialize(root, format), error);
 }
 
 } // namespace kelvarion::plist

@@ -6,6 +6,7 @@
 #include "platform/notification_names.h"
 #include "platform/pauser.h"
 #include "platform/process_state.h"
+#include "support/scoped_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,28 +23,7 @@
 
 namespace kelvarion::test {
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name) {
-        if (qEnvironmentVariableIsSet(name))
-            saved_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (saved_)
-            qputenv(name_, *saved_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> saved_;
-};
+using kelvarion::testing::ScopedEnv;
 
 // A fresh user account: home, configuration and runtime folders of its own, no XDG user-dirs
 // file (so the Pictures and Videos folders are home/Pictures and home/Videos), and a fresh

@@ -7,6 +7,7 @@
 #include "platform/usb/usb_device_info.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,19 +42,9 @@ inline CaptureDeviceFormat makeFormat(PixelKind kind, int width, int height,
     return format;
 }
 
-// Runs the main thread's posted work, then again until the predicate holds or the time is up.
+// The engine tests wait less long than the movie tests.
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (done())
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return runEventsUntil(done, timeoutMs);
 }
 
 // The movie side as the controller sees it: records what reaches it and on which thread.

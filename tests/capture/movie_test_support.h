@@ -4,6 +4,7 @@
 #include "capture/still_image_output.h"
 #include "capture/video_frame.h"
 #include "movie_probe.h"
+#include "support/event_loop.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,21 +18,6 @@
 #include <thread>
 
 namespace kelvarion::testing {
-
-// Runs the main thread's posted work until the predicate holds or the time is up.
-inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (done())
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // A picture that changes from frame to frame: a bar moving over a gradient, in one colour.
 inline QImage patternImage(QSize size, int index, QColor color = QColor(40, 160, 90)) {

@@ -2,6 +2,7 @@
 #include "platform/single_instance.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
+#include "support/scoped_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,25 +21,7 @@ using namespace kelvarion;
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name) {
-        if (qEnvironmentVariableIsSet(name))
-            saved_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (saved_)
-            qputenv(name_, *saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> saved_;
-};
+using kelvarion::testing::ScopedEnv;
 
 void writeFile(const QString& path, const QByteArray& bytes = "x") {
     QFile f(path);

@@ -1,0 +1,50 @@
+#include "app/controller_recording_host.h"
+
+#include "app/controller_camera.h"
+#include "app/kelvarion_main_window.h"
+#include "platform/strings_table.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+namespace kelvarion {
+
+ControllerRecordingHost::ControllerRecordingHost(ControllerCamera& camera)
+    : camera_(camera) {
+}
+
+void ControllerRecordingHost::setWindow(KelvarionMainWindow* window) {
+    window_ = window;
+}
+
+QWidget* ControllerRecordingHost::mainWindow() {
+    return window_.data();
+}
+
+void ControllerRecordingHost::setStatusMessageText(const QString& text) {
+    if (window_)
+        window_->statusMessageText()->setText(text);
+}
+
+void ControllerRecordingHost::showWarning(const QString& text) {
+    if (!window_)
+        return;
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
+                        localizedString(QStringLiteral("Warning")), QMessageBox::NoButton, window_);
+    alert->setInformativeText(text);
+    alert->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void ControllerRecordingHost::addMovieData(const QVariantList& record) {
+    (void)camera_.addMovieData(record);
+}
+
+std::int32_t ControllerRecordingHost::firstOrvaKestUSBProductID() const {
+    return camera_.session().firstOrvaKestUSBProductID();
+}
+
+} // namespace kelvarion
