@@ -2,6 +2,7 @@
 
 #include "app/kelvarion_main_window.h"
 #include "app/user_preferences.h"
+#include "camera/zoq_vex_axi_control.h"
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
 #include "platform/process_state.h"
@@ -19,7 +20,19 @@ ControllerCamera::ControllerCamera(Services services)
     , session_(host_, {services.usbBus, services.scheduler, services.settings, services.pauser,
                        &processState(), &services.preferences->lastResolutionSettings(),
                        &services.preferences->lastVexSettings()})
+    , lighting_({&processState(), services.settings, &services.preferences->lastVexSettings(),
+                 services.pauser, services.scheduler, nullptr},
+                lightingHooks())
     , snapshots_(*this) {
+    host_.hooks().turnFirstDeviceLEDOn = [this] {
+        lighting_.turnFirstDeviceLEDOn();
+    };
+    host_.hooks().toggleFirstDeviceLED = [this] {
+        lighting_.toggleFirstDeviceLED(false);
+    };
+    host_.hooks().releaseLightingWindow = [this] {
+        lighting_.releaseLightingWindow();
+    };
     host_.hooks().shutterSoundLoaded = [this](ShutterSound* sound) {
         snapshots_.setShutterSound(sound);
     };
@@ -33,12 +46,35 @@ ControllerCamera::ControllerCamera(Services services)
 
 ControllerCamera::~ControllerCamera() = default;
 
+CameraLighting::Hooks ControllerCamera::lightingHooks() {
+    CameraLighting::Hooks hooks;
+    hooks.firstLEDControl = [this] {
+        return session_.firstLEDControl();
+    };
+    hooks.firstZoqVexAxiControl = [this] {
+        return session_.firstZoqVexAxiControl();
+    };
+    hooks.setFirstZoqVexAxiControl = [this](std::unique_ptr<ZoqVexAxiControl> control) {
+        session_.setFirstZoqVexAxiControl(std::move(control));
+    };
+    hooks.firstOrvaKestUSBProductID = [this] {
+        return session_.firstOrvaKestUSBProductID();
+    };
+    // The exposure window is not built yet: no exposure menu.
+    return hooks;
+}
+
 void ControllerCamera::setMainWindow(KelvarionMainWindow* window) {
     window_ = window;
     host_.setWindow(window);
-    if (window)
-        QObject::connect(window->snapshotButton(), &QPushButton::clicked, &connections_,
-                         [this] { snapshots_.takeSnapshot(); });
+    lighting_.setMainWindow(window);
+    lighting_.setToggleLEDButton(window ? window->toggleLEDButton() : nullptr);
+    if (!window)
+        return;
+    QObject::connect(window->snapshotButton(), &QPushButton::clicked, &connections_,
+                     [this] { snapshots_.takeSnapshot(); });
+    QObject::connect(window->toggleLEDButton(), &QPushButton::clicked, &connections_,
+                     [this] { lighting_.toggleFirstDeviceLED(true); });
 }
 
 void ControllerCamera::openLibraries() {

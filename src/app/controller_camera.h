@@ -2,6 +2,7 @@
 
 #include "app/camera_session.h"
 #include "app/main_window_camera_host.h"
+#include "camera/camera_lighting.h"
 #include "capture/snapshot_controller.h"
 #include "platform/notification_center.h"
 
@@ -24,10 +25,10 @@ class SettingsStore;
 class UsbBus;
 class UserPreferences;
 
-// The camera side of the application controller: camera set-up on the main window, snapshot
-// saving and the picture and movie library stores that records go to. The controller owns one
-// and forwards its camera search, notifications and quit to it. Thread: main, except
-// imageCapturedNotification, which runs on the still-completion thread.
+// The camera side of the application controller: camera set-up on the main window, the camera's
+// lighting, snapshot saving and the picture and movie library stores that records go to. The
+// controller owns one and forwards its camera search, notifications and quit to it. Thread: main,
+// except imageCapturedNotification, which runs on the still-completion thread.
 class ControllerCamera final : public SnapshotHooks {
 public:
     struct Services {
@@ -45,7 +46,8 @@ public:
     ControllerCamera(const ControllerCamera&) = delete;
     ControllerCamera& operator=(const ControllerCamera&) = delete;
 
-    // The window's snapshot button takes a picture as the snapshot menu item does.
+    // The window's snapshot button takes a picture as the snapshot menu item does; its LED button
+    // runs the LED state cycle or opens the lighting window.
     void setMainWindow(KelvarionMainWindow* window);
     void setWindowHandler(LiveViewWindowHandler* handler) { host_.setWindowHandler(handler); }
 
@@ -66,16 +68,21 @@ public:
     CameraSession& session() { return session_; }
     SnapshotController& snapshots() { return snapshots_; }
     MainWindowCameraHost& host() { return host_; }
+    CameraLighting& lighting() { return lighting_; }
 
     // The snapshot's alert.
     void displayDestinationWarning(const QString& key) override;
 
 private:
+    // The lighting reaches the camera's device objects through camera set-up.
+    CameraLighting::Hooks lightingHooks();
+
     QPointer<KelvarionMainWindow> window_;
     // Context of the connections to the window: they end with this object.
     QObject connections_;
     MainWindowCameraHost host_;
     CameraSession session_;
+    CameraLighting lighting_;
     SnapshotController snapshots_;
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
     std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;

@@ -589,7 +589,8 @@ void KelvarionController::contextualMenuAction(const Notification&) {
 }
 void KelvarionController::changedPictureMovieLocation(const Notification&) {
 }
-void KelvarionController::vexLEDControllerAction(const Notification&) {
+void KelvarionController::vexLEDControllerAction(const Notification& notification) {
+    camera_->lighting().vexLEDControllerAction(notification);
 }
 // Arrives on the still-picture completion thread.
 void KelvarionController::imageCapturedNotification(const Notification& notification) {

@@ -11,6 +11,7 @@
 #include "platform/termination_signals.h"
 #include "platform/usb/empty_usb_bus.h"
 #include "platform/usb/libusb_bus.h"
+#include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 
@@ -27,10 +28,13 @@ namespace {
 
 // The USB bus of the connected cameras: the simulated camera in demo mode, else libusb, else
 // (no USB stack at all) a bus without cameras.
-std::unique_ptr<UsbBus> makeUsbBus(bool demo) {
+// In demo mode, leds is the simulated camera's register model.
+std::unique_ptr<UsbBus> makeUsbBus(bool demo, std::shared_ptr<const sim::SimulatedCamera>* leds) {
     if (demo) {
         auto bus = std::make_unique<sim::SimulatedUsbBus>();
-        bus->addDevice(sim::demoCamera());
+        sim::SimulatedDevice camera = sim::demoCamera();
+        *leds = std::dynamic_pointer_cast<const sim::SimulatedCamera>(camera.responder);
+        bus->addDevice(std::move(camera));
         return bus;
     }
     auto bus = std::make_unique<LibusbBus>();
@@ -72,7 +76,8 @@ int main(int argc, char* argv[]) {
 
     TerminationSignals termination;
     QtScheduler scheduler;
-    const std::unique_ptr<UsbBus> bus = makeUsbBus(parser.isSet(demoOption));
+    std::shared_ptr<const sim::SimulatedCamera> demoLeds;
+    const std::unique_ptr<UsbBus> bus = makeUsbBus(parser.isSet(demoOption), &demoLeds);
     // The video side of the cameras: in demo mode the simulated camera's moving test pattern,
     // else the video-class cameras on the libusb bus.
     std::unique_ptr<sim::SyntheticCaptureDeviceProvider> demoVideo;
@@ -86,6 +91,8 @@ int main(int argc, char* argv[]) {
             static_cast<sim::SimulatedUsbBus*>(bus.get()));
         sim::SyntheticVideoOptions paced;
         paced.paced = true;
+        // The picture shows what the demo camera's LEDs do.
+        paced.leds = demoLeds;
         for (const UsbDeviceInfo& device : bus->devices())
             demoVideo->attachVideo(device.locationId(), paced);
         captureSystem = std::make_unique<CaptureSystem>(*demoVideo);

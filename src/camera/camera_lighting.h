@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/led_controller.h"
 #include "camera/lighting_step_chains.h"
 #include "platform/notification_center.h"
 
@@ -18,7 +19,6 @@ class QWidget;
 namespace kelvarion {
 
 class LEDControl;
-class LEDController;
 class Pauser;
 class Scheduler;
 class SettingsStore;

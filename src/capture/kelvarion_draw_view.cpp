@@ -9,6 +9,9 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <vector>
+
 namespace kelvarion {
 
 namespace {
@@ -51,6 +54,65 @@ QRectF aspectFit(const QSizeF& picture, const QRectF& target) {
     const QSizeF fitted = picture.scaled(target.size(), Qt::KeepAspectRatio);
     return QRectF(target.center().x() - fitted.width() / 2,
                   target.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+}
+
+// The platform's default layer shadow: black, 3 points below and blurred over 3 points, so it
+// reads as a shadow and not as a second copy of the text.
+constexpr double kShadowOffset = 3.0;
+constexpr int kShadowBlur = 3;
+
+// Repeated 3-tap box passes, across and down, approximate the Gaussian blur.
+std::vector<int> blurred(std::vector<int> alpha, int width, int height, int passes) {
+    std::vector<int> tmp(alpha.size());
+    auto at = [width](int x, int y) {
+        return std::size_t(y) * std::size_t(width) + std::size_t(x);
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                tmp[at(x, y)] = ((x > 0 ? alpha[at(x - 1, y)] : 0) + alpha[at(x, y)] +
+                                 (x + 1 < width ? alpha[at(x + 1, y)] : 0) + 1) /
+                                3;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                alpha[at(x, y)] = ((y > 0 ? tmp[at(x, y - 1)] : 0) + tmp[at(x, y)] +
+                                   (y + 1 < height ? tmp[at(x, y + 1)] : 0) + 1) /
+                                  3;
+    }
+    return alpha;
+}
+
+// The text's shadow as a picture covering its text rectangle grown by the blur on every side.
+QImage textShadow(const QString& text, const QFont& font, int flags, const QSizeF& textSize,
+                  qreal scale) {
+    const QSizeF area = textSize + QSizeF(2 * kShadowBlur, 2 * kShadowBlur);
+    QImage image((area * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.scale(scale, scale);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(QPointF(kShadowBlur, kShadowBlur), textSize), flags, text);
+    }
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> alpha(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = qAlpha(line[x]);
+    }
+    alpha = blurred(std::move(alpha), w, h, int(std::lround(kShadowBlur * scale)));
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(0, 0, 0, alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
 }
 
 } // namespace
@@ -261,9 +323,12 @@ void KelvarionDrawView::paintLayer(QPainter& painter, const Layer& layer, double
         painter.setFont(layer.font);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine;
         if (layer.shadowOpacity > 0.0) {
+            const QRectF bounds = painter.boundingRect(frame, flags, layer.text);
+            const QImage shadow = textShadow(layer.text, layer.font, flags, bounds.size(),
+                                             painter.device()->devicePixelRatioF());
             painter.setOpacity(alpha * layer.shadowOpacity);
-            painter.setPen(Qt::black);
-            painter.drawText(frame.translated(0, 3), flags, layer.text);
+            painter.drawImage(bounds.topLeft() + QPointF(-kShadowBlur, kShadowOffset - kShadowBlur),
+                              shadow);
             painter.setOpacity(alpha);
         }
         painter.setPen(layer.textColor);

@@ -1,27 +1,10 @@
 #include "capture/kelvarion_movie_writer.h"
 
 #include "capture/capture_system.h"
-#include "platform/main_thread.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 
-#include <QFile>
-
-#include <filesystem>
-#include <system_error>
-
 namespace kelvarion {
-
-namespace {
-
-// Removes a file the writer made when it holds no movie; never anything but a regular file.
-void removeEmptyMovie(const QString& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(QFile::encodeName(path).toStdString(), ignored))
-        QFile::remove(path);
-}
-
-} // namespace
 
 KelvarionMovieWriter::KelvarionMovieWriter(QString encoderName)
     : encoderName_(std::move(encoderName))
@@ -149,7 +132,7 @@ void KelvarionMovieWriter::appendFrame(const VideoFramePtr& frame, std::uint64_t
     const bool finished = file_.finish() && hadFrames;
     const std::int64_t frames = file_.framesWritten();
     if (!hadFrames)
-        removeEmptyMovie(path);
+        MovieFileWriter::removeEmptyMovie(path);
     reportOutcome({generation, false, text, finished, frames});
 }
 
@@ -165,7 +148,7 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
         return;
     }
     if (frames == 0) {
-        removeEmptyMovie(path);
+        MovieFileWriter::removeEmptyMovie(path);
         systemLogFormat("No frames were written to %@", path);
         reportOutcome(
             {generation, false, localizedString(QStringLiteral("Movie has no frames")), false, 0});
@@ -175,22 +158,11 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
 }
 
 void KelvarionMovieWriter::reportOutcome(MovieOutcome outcome) {
-    {
-        std::lock_guard lock(outcomeMutex_);
-        pendingOutcome_ = std::move(outcome);
-    }
-    mainthread::runOnMain([this, alive = std::weak_ptr<int>(lifetime_)] {
-        if (alive.lock())
-            deliverOutcome();
-    });
+    outcomeSlot_.put(std::move(outcome), lifetime_, [this] { deliverOutcome(); });
 }
 
 void KelvarionMovieWriter::deliverOutcome() {
-    std::optional<MovieOutcome> outcome;
-    {
-        std::lock_guard lock(outcomeMutex_);
-        outcome.swap(pendingOutcome_);
-    }
+    const std::optional<MovieOutcome> outcome = outcomeSlot_.take();
     if (!outcome || outcome->generation != generations_ || !active_)
         return;
     active_ = false;

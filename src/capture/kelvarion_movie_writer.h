@@ -2,6 +2,7 @@
 
 #include "capture/movie_file_writer.h"
 #include "capture/movie_outcome.h"
+#include "capture/movie_outcome_slot.h"
 #include "capture/serial_queue.h"
 #include "capture/video_frame.h"
 
@@ -101,8 +102,7 @@ private:
     std::atomic<std::uint64_t> acceptingGeneration_{0};
     std::atomic<int> queuedFrames_{0};
     std::atomic<std::uint64_t> framesDropped_{0};
-    std::mutex outcomeMutex_;
-    std::optional<MovieOutcome> pendingOutcome_;
+    MovieOutcomeSlot outcomeSlot_;
 
     // Writer thread.
     MovieFileWriter file_;

@@ -51,7 +51,8 @@ void resizeLayers(std::vector<Layer>& layers, double dw, double dh) {
             continue;
         const QSizeF before = l.frame.size();
         l.frame.setWidth(std::max(0.0, l.frame.width() + dw));
-        l.frame.setHeight(std::max(0.0, l.frame.height() + dh));
+        if (!l.keepsHeight)
+            l.frame.setHeight(std::max(0.0, l.frame.height() + dh));
         const QSizeF after = l.frame.size();
         resizeLayers(l.sublayers, after.width() - before.width(), after.height() - before.height());
     }

@@ -42,6 +42,7 @@ struct Layer {
     LayerKind kind = LayerKind::Draw;
     QRectF frame;
     bool autoresizes = false; // width and height follow the parent's size
+    bool keepsHeight = false; // with autoresizes, only the width follows: a line of text stays put
     QColor background;        // invalid: clear
     QImage image;             // stretched over the frame
     double opacity = 1.0;

@@ -105,6 +105,9 @@ Layer LiveViewModel::timeStampTextLayer(LayerKind kind) const {
                         QColor::fromRgbF(0.0f, 0.8f, 0.0f));
     l.shadowOpacity = kShadowOpacity;
     l.frame = QRectF(kTimestampInset, kTimestampInset, avLayerWidth(), kTimestampHeight);
+    // Text is drawn from the top of the frame: a growing height would lift the stamp off the
+    // bottom edge when the view grows (full screen).
+    l.keepsHeight = true;
     return l;
 }
 

@@ -50,6 +50,11 @@ struct TurboJpegHandle {
 
 } // namespace
 
+void MovieFileWriter::removeEmptyMovie(const QString& path) {
+    if (isRegularFile(path))
+        QFile::remove(path);
+}
+
 bool MovieFileWriter::jpegSize(const QByteArray& jpeg, int* width, int* height) {
     thread_local TurboJpegHandle decoder;
     int subsampling = 0;

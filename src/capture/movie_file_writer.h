@@ -46,6 +46,8 @@ public:
     static QString missingEncoderText(const QString& name);
     // The size a JPEG's header gives; false when the data is no JPEG.
     static bool jpegSize(const QByteArray& jpeg, int* width, int* height);
+    // Removes a file a writer made when it holds no movie; never anything but a regular file.
+    static void removeEmptyMovie(const QString& path);
 
     // Creates the file and writes its header. Nothing is left on disk when it fails.
     bool open(const QString& path, const MovieTrackFormat& format);

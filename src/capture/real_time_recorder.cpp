@@ -3,12 +3,9 @@
 #include "capture/kelvarion_time_stamp.h"
 #include "capture/movie_status.h"
 #include "capture/recording_settings.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace kelvarion {
@@ -27,9 +24,7 @@ RealTimeRecorder::~RealTimeRecorder() {
 }
 
 void RealTimeRecorder::post(const QVariantMap& status) const {
-    NotificationCenter& center =
-        context_.center ? *context_.center : NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(names::kMovieStatus), status);
+    context_.postMovieStatus(status);
 }
 
 void RealTimeRecorder::failStart(const QString& text) const {
@@ -67,9 +62,7 @@ void RealTimeRecorder::setRecordingRealTime(const QVariantMap& dictionary) {
         failStart(MovieFileWriter::missingEncoderText(context_.encoderName));
         return;
     }
-    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-    const QString base = timeStampFormatter_.stringFromDate(now);
-    const QString path = QDir(folder).filePath(base + QStringLiteral(".mov"));
+    const auto [base, path] = context_.newMovie(timeStampFormatter_, folder);
     if (QFileInfo::exists(path)) {
         failStart(localizedFormat(QStringLiteral("Movie already exists"), path));
         return;

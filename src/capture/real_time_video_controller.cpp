@@ -1,23 +1,19 @@
 #include "capture/real_time_video_controller.h"
 
 #include "capture/recording_settings.h"
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kelvarion {
 
 RealTimeVideoController::RealTimeVideoController(QWidget* parent)
-    : QDialog(parent) {
+    : RecordingSheet(parent, names::kStartRecordingRealTime) {
     setObjectName(QStringLiteral("RealTimeVideo"));
     setWindowTitle(localizedString(QStringLiteral("Real-time Movie Recording")));
     frameRateEntry_ = new QLineEdit(QStringLiteral("15"), this);
@@ -25,9 +21,7 @@ RealTimeVideoController::RealTimeVideoController(QWidget* parent)
         new QCheckBox(localizedString(QStringLiteral("Limit recording time")), this);
     recordingTimeLimitCheckbox_->setChecked(true);
     timeLimitSecondsEntry_ = new QLineEdit(QStringLiteral("30"), this);
-    problemText_ = new QLabel(this);
-    problemText_->setWordWrap(true);
-    problemText_->hide();
+    makeProblemText();
 
     auto* limitRow = new QHBoxLayout;
     limitRow->addWidget(recordingTimeLimitCheckbox_);
@@ -37,22 +31,9 @@ RealTimeVideoController::RealTimeVideoController(QWidget* parent)
     form->addRow(localizedString(QStringLiteral("Frame rate")), frameRateEntry_);
     form->addRow(limitRow);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* start = buttons->addButton(localizedString(QStringLiteral("Start Recording")),
-                                            QDialogButtonBox::AcceptRole);
-    QPushButton* cancel =
-        buttons->addButton(localizedString(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
-    start->setDefault(true);
-    connect(start, &QPushButton::clicked, this, &RealTimeVideoController::startRecording);
-    connect(cancel, &QPushButton::clicked, this,
-            &RealTimeVideoController::cancelRealTimeVideoRequest);
+    finishLayout(form);
     connect(recordingTimeLimitCheckbox_, &QCheckBox::toggled, timeLimitSecondsEntry_,
             &QLineEdit::setEnabled);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(problemText_);
-    layout->addWidget(buttons);
 }
 
 void RealTimeVideoController::startRecording() {
@@ -61,34 +42,26 @@ void RealTimeVideoController::startRecording() {
     if (limited) {
         const std::optional<double> typed = parseEntryNumber(timeLimitSecondsEntry_->text());
         if (!typed || !(*typed > 0)) {
-            problemText_->setText(localizedString(QStringLiteral("Time limit invalid")));
-            problemText_->show();
+            showProblem(localizedString(QStringLiteral("Time limit invalid")));
             return;
         }
         seconds = static_cast<float>(*typed);
     }
     frameRate_ = static_cast<float>(parseEntryNumber(frameRateEntry_->text()).value_or(0));
     numberOfSecondsToRecord_ = seconds;
-    startRecordingNow_ = true;
-    problemText_->hide();
+    problemText()->hide();
 
     RealTimeStartSettings settings;
-    settings.movieFolder = movieFolder_;
+    settings.movieFolder = movieFolder();
     settings.secondsToRecord = numberOfSecondsToRecord_;
     settings.timeLimitRecording = limited ? 1 : 0;
     settings.recordFrameRate = frameRate_;
     settings.record = true;
-    if (startHandler_)
-        startHandler_(settings.toMap());
-    else
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(names::kStartRecordingRealTime), settings.toMap());
-    accept();
+    startWith(settings.toMap());
 }
 
 void RealTimeVideoController::cancelRealTimeVideoRequest() {
-    startRecordingNow_ = false;
-    reject();
+    cancelSheet();
 }
 
 } // namespace kelvarion

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSize>
 #include <QString>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -10,6 +11,7 @@
 
 namespace kelvarion {
 
+class DateFormatter;
 class NotificationCenter;
 class Scheduler;
 class StillImage;
@@ -36,6 +38,15 @@ struct RecordingContext {
     QString encoderName = QStringLiteral("libx264");
     // How long the end of a time-lapse waits, on the writer thread, for stills on their way.
     std::chrono::milliseconds outstandingStillsWait{3000};
+
+    // A movie started now: its time-stamp name and its path in folder.
+    struct NewMovie {
+        QString timeStamp;
+        QString path;
+    };
+    NewMovie newMovie(const DateFormatter& timeStamps, const QString& folder) const;
+    // Posts a movie status to the centre above.
+    void postMovieStatus(const QVariantMap& status) const;
 };
 
 } // namespace kelvarion

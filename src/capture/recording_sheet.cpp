@@ -48,8 +48,7 @@ void RecordingSheet::startWith(const QVariantMap& settings) {
     if (startHandler_)
         startHandler_(settings);
     else
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(startNotification_),
-                                                 settings);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(startNotification_), settings);
     accept();
 }
 

@@ -1,20 +1,16 @@
 #include "capture/time_lapse_controller.h"
 
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kelvarion {
 
 TimeLapseController::TimeLapseController(QWidget* parent)
-    : QDialog(parent)
+    : RecordingSheet(parent, names::kStartRecordingTimeLapse)
     , clock_([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("TimeLapse"));
     setWindowTitle(localizedString(QStringLiteral("Time-lapse Movie Recording")));
@@ -22,9 +18,7 @@ TimeLapseController::TimeLapseController(QWidget* parent)
     numberOfFramesToCaptureEntry_ = new QLineEdit(QStringLiteral("30"), this);
     playbackFrameRateEntry_ = new QLineEdit(QStringLiteral("5"), this);
     endRecordingTime_ = new QLabel(this);
-    problemText_ = new QLabel(this);
-    problemText_->setWordWrap(true);
-    problemText_->hide();
+    makeProblemText();
 
     auto* form = new QFormLayout;
     form->addRow(localizedString(QStringLiteral("Seconds between frames")),
@@ -35,23 +29,11 @@ TimeLapseController::TimeLapseController(QWidget* parent)
                  playbackFrameRateEntry_);
     form->addRow(localizedString(QStringLiteral("Recording ends at")), endRecordingTime_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* start = buttons->addButton(localizedString(QStringLiteral("Start Recording")),
-                                            QDialogButtonBox::AcceptRole);
-    QPushButton* cancel =
-        buttons->addButton(localizedString(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
-    start->setDefault(true);
-    connect(start, &QPushButton::clicked, this, &TimeLapseController::startRecording);
-    connect(cancel, &QPushButton::clicked, this, &TimeLapseController::cancelRequest);
+    finishLayout(form);
     connect(frameCaptureIntervalEntry_, &QLineEdit::textChanged, this,
             &TimeLapseController::getFramesToCapture);
     connect(numberOfFramesToCaptureEntry_, &QLineEdit::textChanged, this,
             &TimeLapseController::getFramesToCapture);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(problemText_);
-    layout->addWidget(buttons);
 
     // The fields take their values from the entries, as when the window is loaded.
     if (const auto check = checkTimeLapseFields(frameCaptureIntervalEntry_->text(),
@@ -81,11 +63,6 @@ void TimeLapseController::getFramesToCapture() {
     endRecordingTime_->setText(endRecordingTimeText(clock_(), double(count) * *interval));
 }
 
-void TimeLapseController::showProblem(const QString& problem) {
-    problemText_->setText(problem);
-    problemText_->show();
-}
-
 void TimeLapseController::startRecording() {
     const TimeLapseFieldsCheck check = checkTimeLapseFields(frameCaptureIntervalEntry_->text(),
                                                             numberOfFramesToCaptureEntry_->text(),
@@ -94,25 +71,18 @@ void TimeLapseController::startRecording() {
         showProblem(check.problem);
         return;
     }
-    problemText_->hide();
+    problemText()->hide();
     TimeLapseStartSettings settings = *check.settings;
     frameCaptureInterval_ = settings.frameCaptureInterval;
     numberOfFramesToCapture_ = settings.numberOfFramesToCapture;
     playbackFrameRate_ = settings.playbackFrameRate;
-    startRecordingNow_ = true;
-    settings.movieFolder = movieFolder_;
+    settings.movieFolder = movieFolder();
     settings.record = true;
-    if (startHandler_)
-        startHandler_(settings.toMap());
-    else
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(names::kStartRecordingTimeLapse), settings.toMap());
-    accept();
+    startWith(settings.toMap());
 }
 
 void TimeLapseController::cancelRequest() {
-    startRecordingNow_ = false;
-    reject();
+    cancelSheet();
 }
 
 } // namespace kelvarion

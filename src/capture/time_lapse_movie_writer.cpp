@@ -1,27 +1,10 @@
 #include "capture/time_lapse_movie_writer.h"
 
 #include "capture/capture_system.h"
-#include "platform/main_thread.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 
-#include <QFile>
-
-#include <filesystem>
-#include <system_error>
-
 namespace kelvarion {
-
-namespace {
-
-// Removes a file the writer made when it holds no movie; never anything but a regular file.
-void removeEmptyMovie(const QString& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(QFile::encodeName(path).toStdString(), ignored))
-        QFile::remove(path);
-}
-
-} // namespace
 
 TimeLapseMovieWriter::TimeLapseMovieWriter()
     : queue_(CaptureSystem::queueLabel(".TimeLapseWriterQueue")) {
@@ -169,7 +152,7 @@ void TimeLapseMovieWriter::failMovie(const QString& text) {
         const bool hadFrames = framesAppended_ > 0;
         playable = file_.finish() && hadFrames;
         if (!hadFrames)
-            removeEmptyMovie(path);
+            MovieFileWriter::removeEmptyMovie(path);
     }
     reportOutcome({settings_.generation, false, text, playable, framesAppended_});
 }
@@ -216,22 +199,11 @@ void TimeLapseMovieWriter::finishMovie(std::uint64_t generation, std::uint64_t e
 }
 
 void TimeLapseMovieWriter::reportOutcome(MovieOutcome outcome) {
-    {
-        std::lock_guard lock(outcomeMutex_);
-        pendingOutcome_ = std::move(outcome);
-    }
-    mainthread::runOnMain([this, alive = std::weak_ptr<int>(lifetime_)] {
-        if (alive.lock())
-            deliverOutcome();
-    });
+    outcomeSlot_.put(std::move(outcome), lifetime_, [this] { deliverOutcome(); });
 }
 
 void TimeLapseMovieWriter::deliverOutcome() {
-    std::optional<MovieOutcome> outcome;
-    {
-        std::lock_guard lock(outcomeMutex_);
-        outcome.swap(pendingOutcome_);
-    }
+    const std::optional<MovieOutcome> outcome = outcomeSlot_.take();
     if (outcome && outcomeHandler_)
         outcomeHandler_(*outcome);
 }

@@ -2,6 +2,7 @@
 
 #include "capture/movie_file_writer.h"
 #include "capture/movie_outcome.h"
+#include "capture/movie_outcome_slot.h"
 #include "capture/serial_queue.h"
 #include "capture/still_image_output.h"
 
@@ -81,8 +82,7 @@ private:
     std::deque<std::shared_ptr<const StillImage>> inbox_;
     std::uint64_t stillsArrived_ = 0;
     bool stillsAbandoned_ = false;
-    std::mutex outcomeMutex_;
-    std::optional<MovieOutcome> pendingOutcome_;
+    MovieOutcomeSlot outcomeSlot_;
 
     // Writer thread.
     Settings settings_;

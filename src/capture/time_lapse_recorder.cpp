@@ -4,12 +4,9 @@
 #include "capture/movie_file_writer.h"
 #include "capture/movie_status.h"
 #include "capture/recording_settings.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -32,9 +29,7 @@ TimeLapseRecorder::~TimeLapseRecorder() {
 }
 
 void TimeLapseRecorder::post(const QVariantMap& status) const {
-    NotificationCenter& center =
-        context_.center ? *context_.center : NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(names::kMovieStatus), status);
+    context_.postMovieStatus(status);
 }
 
 void TimeLapseRecorder::failStart(const QString& text) const {
@@ -78,9 +73,7 @@ void TimeLapseRecorder::setRecordingTimeLapse(const QVariantMap& dictionary) {
     }
     manuallyStopTimeLapseRecording_ = false;
     interruption_.clear();
-    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-    const QString base = timeStampFormatter_.stringFromDate(now);
-    const QString path = QDir(folder).filePath(base + QStringLiteral(".mov"));
+    const auto [base, path] = context_.newMovie(timeStampFormatter_, folder);
     if (QFileInfo::exists(path)) {
         failStart(localizedFormat(QStringLiteral("Movie already exists"), path));
         return;

@@ -143,16 +143,19 @@ TEST_F(CameraEndToEnd, AClickOnTheLiveViewSavesThePictureItsThumbnailAndItsRecor
     }));
     ASSERT_TRUE(spinUntil([&] { return plist::readFile(library)->toList().size() == 2; }));
 
-    // The timers fire on the virtual clock; their targets are stubs for now.
+    // The timers fire on the virtual clock: the lighting start switches the LEDs on.
     scheduler_.advance(2s);
     EXPECT_FALSE(session.lightingTimerPending());
+    const int litState = processState().lastLEDState;
+    EXPECT_NE(litState, 0);
 
-    // Quit: the camera's settings are stored.
+    // Quit: the camera's settings are stored, the LED state as it was before the switch-off.
     controller_->requestTermination();
     EXPECT_TRUE(controller_->terminated());
+    EXPECT_EQ(processState().lastLEDState, 0);
     SettingsStore reread(homePath("settings.plist"));
     EXPECT_TRUE(reread.contains("LastLEDState"));
-    EXPECT_EQ(reread.integerForKey("LastLEDState"), processState().lastLEDState);
+    EXPECT_EQ(reread.integerForKey("LastLEDState"), litState);
     const auto formats =
         unarchiveValue(reread.dataForKey("ResolutionSettings"), QMetaType::QVariantMap);
     ASSERT_TRUE(formats);

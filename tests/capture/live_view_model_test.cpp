@@ -1,3 +1,4 @@
+#include "capture/live_view_geometry.h"
 #include "capture/live_view_model.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -353,6 +354,38 @@ TEST_F(LiveViewModelTest, TimeStampFollowsTheVideoLayersSize) {
     // A new camera's video layer keeps the stamp.
     model.setAVLayer();
     ASSERT_NE(model.timestampLayer(), nullptr);
+}
+
+// The stamp lives in the video layer: the zoom scales it with the video about the layer's
+// centre, and a bigger view (full screen) widens it but keeps it one line high at the bottom.
+TEST_F(LiveViewModelTest, TimeStampRectangleUnderZoomAndInFullScreen) {
+    startCamera();
+    model.toggleLiveTimestamp(true);
+    auto inView = [this] {
+        const Layer* video = model.layer(LayerKind::Video);
+        const QRectF frame = model.timestampLayer()->frame.translated(video->frame.topLeft());
+        const QPointF c = video->frame.center();
+        const double s = video->scale;
+        return QRectF(c + (frame.topLeft() - c) * s, frame.size() * s);
+    };
+    EXPECT_EQ(inView(), QRectF(8, 8, 640, 18));
+
+    model.setZoom(1.3f, QRectF(74, 55, 492, 369));
+    EXPECT_EQ(model.timestampLayer()->frame, QRectF(8, 8, 640, 18));
+    const QRectF zoomed = inView();
+    EXPECT_NEAR(zoomed.x(), 320 + (8 - 320) * 1.3, 1e-4);
+    EXPECT_NEAR(zoomed.y(), 240 + (8 - 240) * 1.3, 1e-4);
+    EXPECT_NEAR(zoomed.width(), 640 * 1.3, 1e-4);
+    EXPECT_NEAR(zoomed.height(), 18 * 1.3, 1e-4);
+    model.setZoom(1.0f, QRectF(0, 0, 640, 480));
+
+    const QRectF screen =
+        kelvarion::live_view_geometry::fullScreenRect(QRectF(0, 0, 1600, 1200), 640, 480);
+    model.setViewSize(screen.size());
+    EXPECT_EQ(model.layer(LayerKind::Video)->frame, QRectF(0, 0, 1600, 1200));
+    EXPECT_EQ(inView(), QRectF(8, 8, 1600, 18));
+    model.setViewSize(QSizeF(640, 480));
+    EXPECT_EQ(inView(), QRectF(8, 8, 640, 18));
 }
 
 TEST_F(LiveViewModelTest, EscHintSizes) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace kelvarion::sim {
 namespace {
 
@@ -74,6 +78,33 @@ TEST(SyntheticVideoTest, DeviceStreamsItsActiveFormatAndScriptedFailures) {
     EXPECT_FALSE(device.isStreaming());
     EXPECT_FALSE(device.openForCapture());
     EXPECT_FALSE(device.lockForConfiguration());
+}
+
+// The pacer cannot keep up with 400 frames a second at 1280 x 960; a stop still waits for at most
+// the frame being encoded, and the frames delivered are numbered without a gap.
+TEST(SyntheticVideoTest, StopIsPromptWhileThePacerEncodes) {
+    SyntheticVideoOptions options;
+    options.activeFormat = 1; // MJPEG 1280 x 960
+    options.formats[1].defaultFrameRate = 400;
+    options.paced = true;
+    SyntheticCaptureDevice device(QStringLiteral("id"), QStringLiteral("name"), options);
+    std::mutex mutex;
+    std::vector<std::uint64_t> sequences;
+    ASSERT_TRUE(device.startStreaming([&](RawFramePtr f) {
+        std::lock_guard lock(mutex);
+        sequences.push_back(f->sequence);
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (device.framesDelivered() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(device.framesDelivered(), 3u);
+    const auto start = std::chrono::steady_clock::now();
+    device.stopStreaming();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(device.isStreaming());
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        EXPECT_EQ(sequences[i], i);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sim/simulated_usb_bus.h"
 
+#include "sim/calibrated_tovan_camera.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -148,6 +150,7 @@ SimulatedDevice demoCamera() {
     device.busNumber = 1;
     device.portPath = {1};
     device.productName = QStringLiteral("OrvaGlim Tovan Microscope");
+    device.responder = std::shared_ptr<SimulatedCamera>(makeCalibratedTovanCamera());
     return device;
 }
 

@@ -85,7 +85,8 @@ private:
     int openCount_ = 0;
 };
 
-// The camera that the application's demo mode shows: a supported camera at bus 1, port 1.
+// The camera that the application's demo mode shows: a supported camera at bus 1, port 1, whose
+// responder is a calibrated SimulatedCamera of its product.
 SimulatedDevice demoCamera();
 
 } // namespace kelvarion::sim

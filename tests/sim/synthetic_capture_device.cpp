@@ -99,21 +99,32 @@ bool SyntheticCaptureDevice::isStreaming() const {
     return bool(handler_);
 }
 
-bool SyntheticCaptureDevice::deliverOne() {
-    if (!handler_ || !connected_)
-        return false;
+SyntheticCaptureDevice::NextFrame SyntheticCaptureDevice::nextFrame() {
     const CaptureDeviceFormat& active = options_.formats[std::size_t(activeFormat_.load())];
     if (!pattern_)
-        pattern_ = std::make_unique<SyntheticPattern>(active.width, active.height);
+        pattern_ =
+            std::make_shared<const SyntheticPattern>(active.width, active.height, options_.leds);
+    return {pattern_, active, sequence_};
+}
+
+std::shared_ptr<RawFrame> SyntheticCaptureDevice::render(const NextFrame& next) {
     auto frame = std::make_shared<RawFrame>();
-    frame->kind = active.kind;
-    frame->width = active.width;
-    frame->height = active.height;
-    const std::vector<std::uint8_t> bytes =
-        active.kind == PixelKind::Mjpeg ? pattern_->jpeg(sequence_) : pattern_->yuyv(sequence_);
+    frame->kind = next.format.kind;
+    frame->width = next.format.width;
+    frame->height = next.format.height;
+    const std::vector<std::uint8_t> bytes = next.format.kind == PixelKind::Mjpeg
+                                                ? next.pattern->jpeg(next.sequence)
+                                                : next.pattern->yuyv(next.sequence);
     frame->bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    frame->sequence = next.sequence;
+    return frame;
+}
+
+bool SyntheticCaptureDevice::handOver(std::shared_ptr<RawFrame> frame) {
+    if (!handler_ || !connected_)
+        return false;
     frame->presentationTimeUs = steadyMicroseconds();
-    frame->sequence = sequence_++;
+    ++sequence_;
     handler_(std::move(frame));
     const std::uint64_t count = ++delivered_;
     if (options_.unplugAfterFrames >= 0 && count >= std::uint64_t(options_.unplugAfterFrames)) {
@@ -124,6 +135,12 @@ bool SyntheticCaptureDevice::deliverOne() {
         });
     }
     return true;
+}
+
+bool SyntheticCaptureDevice::deliverOne() {
+    if (!handler_ || !connected_)
+        return false;
+    return handOver(render(nextFrame()));
 }
 
 int SyntheticCaptureDevice::deliverFrames(int count) {
@@ -142,7 +159,22 @@ void SyntheticCaptureDevice::pace() {
         next += std::chrono::microseconds(std::int64_t(1e6 / (rate > 0 ? rate : 30)));
         if (paceWake_.wait_until(lock, next, [this] { return stopPacing_; }))
             break;
-        if (!deliverOne() && !connected_)
+        if (!handler_ || !connected_) {
+            if (!connected_)
+                break;
+            continue;
+        }
+        // Drawn and encoded without the lock: a stop waits for no encode, only for a hand-over.
+        const NextFrame upcoming = nextFrame();
+        lock.unlock();
+        std::shared_ptr<RawFrame> frame = render(upcoming);
+        lock.lock();
+        if (stopPacing_)
+            break;
+        // A format change or a frame delivered meanwhile makes this one stale.
+        if (upcoming.pattern != pattern_ || upcoming.sequence != sequence_)
+            continue;
+        if (!handOver(std::move(frame)) && !connected_)
             break;
     }
 }

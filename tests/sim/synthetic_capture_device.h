@@ -23,6 +23,8 @@ struct SyntheticVideoOptions {
     // Frames come at the active format's rate from a thread of the device's own; otherwise only
     // from deliverFrames().
     bool paced = false;
+    // The camera whose LEDs are drawn into every frame (LedIndicator); none: the plain pattern.
+    std::shared_ptr<const SimulatedCamera> leds;
 
     // MJPEG in five sizes from 640 x 480 to 2592 x 1944, then YUV in three.
     static std::vector<CaptureDeviceFormat> standardFormats();
@@ -64,7 +66,16 @@ public:
     void setStreamFails(bool fails) { options_.streamFails = fails; }
 
 private:
-    bool deliverOne(); // with streamMutex_ held
+    // The frame to come: what it is drawn from and its number.
+    struct NextFrame {
+        std::shared_ptr<const SyntheticPattern> pattern;
+        CaptureDeviceFormat format;
+        std::uint64_t sequence = 0;
+    };
+    NextFrame nextFrame();                                          // with streamMutex_ held
+    static std::shared_ptr<RawFrame> render(const NextFrame& next); // any thread, no lock
+    bool handOver(std::shared_ptr<RawFrame> frame);                 // with streamMutex_ held
+    bool deliverOne();                                              // with streamMutex_ held
     void pace();
 
     const QString uniqueId_;
@@ -77,7 +88,7 @@ private:
     mutable std::mutex streamMutex_; // the handler, the pattern and the counters
     std::condition_variable paceWake_;
     FrameHandler handler_;
-    std::unique_ptr<SyntheticPattern> pattern_;
+    std::shared_ptr<const SyntheticPattern> pattern_;
     std::uint64_t sequence_ = 0;
     std::atomic<std::uint64_t> delivered_{0};
     bool stopPacing_ = false;

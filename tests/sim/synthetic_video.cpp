@@ -1,5 +1,7 @@
 #include "sim/synthetic_video.h"
 
+#include "sim/led_indicator.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -50,9 +52,11 @@ bool validSize(int width, int height) {
 
 } // namespace
 
-SyntheticPattern::SyntheticPattern(int width, int height)
+SyntheticPattern::SyntheticPattern(int width, int height,
+                                   std::shared_ptr<const SimulatedCamera> leds)
     : width_(validSize(width, height) ? width : 0)
-    , height_(validSize(width, height) ? height : 0) {
+    , height_(validSize(width, height) ? height : 0)
+    , leds_(std::move(leds)) {
     const int margin = std::max(2, width_ / 64);
     glyphScale_ = std::max(
         1, std::min(height_ / 80, (width_ - 2 * margin) / (kTimeCodeLength * kGlyphColumns + 2)));
@@ -137,6 +141,9 @@ SyntheticPattern::Planes SyntheticPattern::render(std::uint64_t frame) const {
                 fill(pixel, kWhite);
             }
     }
+    if (leds_ && width_ > 0)
+        LedIndicator::draw(leds_->ledIlluminationFromAnyThread(), width_, height_, planes.y.data(),
+                           planes.u.data(), planes.v.data());
     return planes;
 }
 

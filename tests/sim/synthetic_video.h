@@ -1,18 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvarion::sim {
 
+class SimulatedCamera;
+
 // The simulated camera's picture: colour bars, a square that moves with every frame and the time
-// code "HH:MM:SS:FF" of the frame at 30 frames a second, drawn large at the top left. Plain C++
+// code "HH:MM:SS:FF" of the frame at 30 frames a second, drawn large at the top left, and, when
+// given a camera, that camera's LED state at the top right (LedIndicator). Plain C++
 // and TurboJPEG (no Qt), so the USB camera emulator streams the same frames. Frame sizes must be
 // even in width. Thread: any (a pattern is immutable once made).
 class SyntheticPattern {
 public:
-    SyntheticPattern(int width, int height);
+    // With leds, every frame shows that camera's LED state as it is when the frame is made.
+    SyntheticPattern(int width, int height, std::shared_ptr<const SimulatedCamera> leds = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -43,6 +48,7 @@ private:
     int width_;
     int height_;
     int glyphScale_;
+    std::shared_ptr<const SimulatedCamera> leds_;
     Planes background_;
 };
 

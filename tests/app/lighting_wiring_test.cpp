@@ -1,0 +1,175 @@
+#include "app/camera_session.h"
+#include "app/controller_camera.h"
+#include "app/kelvarion_controller.h"
+#include "app/kelvarion_main_window.h"
+#include "app_test_support.h"
+#include "camera/camera_lighting.h"
+#include "camera/led_controller.h"
+#include "capture/capture_system.h"
+#include "capture/kelvarion_draw_view.h"
+#include "platform/archive_codec.h"
+#include "platform/power/power_service.h"
+#include "platform/settings_store.h"
+#include "sim/led_indicator.h"
+#include "sim/simulated_camera.h"
+#include "sim/simulated_usb_bus.h"
+#include "sim/synthetic_capture_device_provider.h"
+
+#include <QPushButton>
+
+using namespace kelvarion;
+using namespace kelvarion::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The application on the demo camera, up to live video; the camera's register model answers.
+class LightingWiring : public TemporaryHomeTest {
+protected:
+    void start(sim::SimulatedDevice device = sim::demoCamera()) {
+        camera_ = std::dynamic_pointer_cast<sim::SimulatedCamera>(device.responder);
+        ASSERT_NE(camera_, nullptr);
+        const UsbDeviceInfo info = bus_.addDevice(device);
+        sim::SyntheticVideoOptions options;
+        options.leds = camera_; // as the demo draws them
+        video_ = provider_.attachVideo(info.locationId(), options);
+        services_.scheduler = &scheduler_;
+        services_.usbBus = &bus_;
+        services_.power = &power_;
+        services_.settings = settings_.get();
+        services_.pauser = &pauser_;
+        services_.captureSystem = &system_;
+        services_.quitApplication = [] {
+        };
+        controller_ = std::make_unique<KelvarionController>(services_);
+        controller_->setMainWindow(&window_);
+        controller_->awakeFromNib();
+        window_.show();
+        controller_->continueLaunchingApplication();
+        ASSERT_TRUE(spinUntil([&] { return session().avFirstController() != nullptr; }));
+    }
+    ~LightingWiring() override {
+        controller_.reset();
+        mainthread::resetQuitting();
+    }
+    CameraSession& session() { return controller_->camera().session(); }
+    bool allQuadrantsLit() const {
+        const sim::SimulatedCamera::LedIllumination lit = camera_->ledIllumination();
+        return std::all_of(lit.quadrants.begin(), lit.quadrants.end(),
+                           [](std::uint8_t level) { return level > 0; });
+    }
+    // A frame of the live view made from now on (earlier ones may still be on their way).
+    QImage nextFrame() {
+        const std::uint64_t first = video_->framesDelivered();
+        spinUntil([&] {
+            video_->deliverFrames(1);
+            const VideoFramePtr now = window_.microscopeDrawView()->currentFrame();
+            return now && now->sequence >= first;
+        });
+        const VideoFramePtr frame = window_.microscopeDrawView()->currentFrame();
+        return frame && frame->sequence >= first ? frame->image : QImage();
+    }
+    // Mean brightness of the LED indicator's corner square (quadrant 1).
+    int quadrantOneGrey(const QImage& image) const {
+        if (image.isNull())
+            return -1;
+        const sim::LedIndicator::Box box = sim::LedIndicator::box(image.width(), image.height());
+        const QPoint centre(box.x + box.size / 4, box.y + box.size / 4);
+        return qGray(image.pixel(centre));
+    }
+    CameraLighting& lighting() { return controller_->camera().lighting(); }
+
+    VirtualScheduler scheduler_;
+    sim::SimulatedUsbBus bus_;
+    sim::SyntheticCaptureDeviceProvider provider_{&bus_};
+    CaptureSystem system_{provider_};
+    std::shared_ptr<sim::SyntheticCaptureDevice> video_;
+    std::shared_ptr<sim::SimulatedCamera> camera_;
+    FakePowerService power_;
+    RecordingPauser pauser_;
+    std::unique_ptr<SettingsStore> settings_ =
+        std::make_unique<SettingsStore>(homePath("settings.plist"));
+    KelvarionMainWindow window_;
+    ControllerServices services_;
+    std::unique_ptr<KelvarionController> controller_;
+};
+
+// 1.0 s after live video the lighting start makes the microcontroller object, reads the
+// camera's features through it, writes the lens base value and switches the LEDs on; the
+// picture shows them.
+TEST_F(LightingWiring, TheLightingTimerSwitchesTheDemoCameraOnThroughItsMicrocontroller) {
+    start();
+    const int darkGrey = quadrantOneGrey(nextFrame());
+    EXPECT_FALSE(allQuadrantsLit());
+    scheduler_.advance(999ms);
+    EXPECT_EQ(session().firstZoqVexAxiControl(), nullptr);
+    EXPECT_TRUE(camera_->picWrites().empty());
+
+    scheduler_.advance(1ms);
+    ASSERT_NE(session().firstZoqVexAxiControl(), nullptr);
+    EXPECT_EQ(processState().deviceFeatures & 0x02, 0x02); // quadrant-LED control
+    EXPECT_EQ(lighting().ledButtonImage(), "led-evex.tiff");
+    ASSERT_FALSE(camera_->lensMessages().empty()); // lens base value, through the microcontroller
+    EXPECT_EQ(camera_->lensMessages().front().target, 0x46);
+    EXPECT_TRUE(allQuadrantsLit());
+    EXPECT_EQ(processState().lastLEDState, 0x10);
+    EXPECT_GT(quadrantOneGrey(nextFrame()), darkGrey + 60);
+}
+
+// The LED button opens the lighting window; its changes go through "VEX LED Controller
+// Notification" to the handler and the camera, and the quit stores them for this camera.
+TEST_F(LightingWiring, TheLightingWindowReachesTheCameraAndItsSettingsAreStoredPerCamera) {
+    start();
+    scheduler_.advance(1s);
+    ASSERT_TRUE(window_.toggleLEDButton()->isEnabled());
+    int posts = 0;
+    ObserverRegistration observer(NotificationCenter::defaultCenter(),
+                                  QString::fromLatin1(names::kVexLedController),
+                                  [&](const Notification&) { ++posts; });
+
+    window_.toggleLEDButton()->click();
+    LEDController* window = lighting().ledFirstController();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const int postsAtShow = posts;
+    EXPECT_GE(postsAtShow, 1);
+    const std::size_t writes = camera_->picWrites().size();
+    window->vexQuadButton(1)->click();
+    scheduler_.advance(1s); // the lighting step chains
+    EXPECT_EQ(posts, postsAtShow + 1);
+    EXPECT_GT(camera_->picWrites().size(), writes);
+    const QVariantMap kept = controller_->preferences().lastVexSettings().value("2528").toMap();
+    EXPECT_EQ(kept.value("LEDValue").toInt(), 0x0E);
+    EXPECT_EQ(kept.value("QuadrantXOR").toInt(), 1);
+    window->closeLEDControlWindow();
+
+    controller_->requestTermination();
+    ASSERT_TRUE(controller_->terminated());
+    SettingsStore reread(homePath("settings.plist"));
+    EXPECT_EQ(reread.integerForKey("LastLEDState"), 0x10);
+    const auto stored = unarchiveValue(reread.dataForKey("VexSettings"), QMetaType::QVariantMap);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->toMap().value("2528").toMap(), kept);
+    EXPECT_FALSE(allQuadrantsLit()); // switched off at quit
+}
+
+// A camera without quadrant-LED control: the LED button runs the LED state cycle.
+TEST_F(LightingWiring, WithoutQuadrantControlTheLEDButtonCyclesTheLEDs) {
+    sim::SimulatedDevice device = sim::demoCamera();
+    device.productId = 0x0900;
+    start(device);
+    scheduler_.advance(1s);
+    EXPECT_EQ(processState().deviceFeatures, 0);
+    EXPECT_TRUE(allQuadrantsLit());
+    EXPECT_EQ(lighting().ledButtonImage(), "led-on.tiff");
+
+    window_.toggleLEDButton()->click();
+    EXPECT_FALSE(allQuadrantsLit());
+    EXPECT_EQ(lighting().ledButtonImage(), "led-off.tiff");
+    EXPECT_EQ(lighting().ledFirstController(), nullptr);
+    window_.toggleLEDButton()->click();
+    EXPECT_TRUE(allQuadrantsLit());
+    EXPECT_EQ(lighting().ledButtonImage(), "led-on.tiff");
+}
+
+} // namespace
