@@ -11,7 +11,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 QString formatNumber(QChar conversion, const QString& flags, int width, int precision,
                      const QVariant& value) {
-    char spec[32];
+    char printfFormat[32];
     char buffer[512];
     const QByteArray f = flags.toLatin1();
     const QByteArray w = width >= 0 ? QByteArray::number(width) : QByteArray();
@@ -19,26 +19,28 @@ QString formatNumber(QChar conversion, const QString& flags, int width, int prec
     switch (conversion.unicode()) {
     case 'd':
     case 'i': {
-        std::snprintf(spec, sizeof spec, "%%%s%s%slld", f.constData(), w.constData(), p.constData());
-        std::snprintf(buffer, sizeof buffer, spec, static_cast<long long>(value.toLongLong()));
+        std::snprintf(printfFormat, sizeof printfFormat, "%%%s%s%slld", f.constData(),
+                      w.constData(), p.constData());
+        std::snprintf(buffer, sizeof buffer, printfFormat,
+                      static_cast<long long>(value.toLongLong()));
         break;
     }
     case 'u':
     case 'x':
     case 'X':
     case 'o': {
-        std::snprintf(spec, sizeof spec, "%%%s%s%sll%c", f.constData(), w.constData(), p.constData(),
-                      static_cast<char>(conversion.unicode()));
+        std::snprintf(printfFormat, sizeof printfFormat, "%%%s%s%sll%c", f.constData(),
+                      w.constData(), p.constData(), static_cast<char>(conversion.unicode()));
         const unsigned long long v = value.typeId() == QMetaType::Double
                                          ? static_cast<unsigned long long>(value.toDouble())
                                          : value.toULongLong();
-        std::snprintf(buffer, sizeof buffer, spec, v);
+        std::snprintf(buffer, sizeof buffer, printfFormat, v);
         break;
     }
     default: { // f, F, e, E, g, G
-        std::snprintf(spec, sizeof spec, "%%%s%s%s%c", f.constData(), w.constData(), p.constData(),
-                      static_cast<char>(conversion.unicode()));
-        std::snprintf(buffer, sizeof buffer, spec, value.toDouble());
+        std::snprintf(printfFormat, sizeof printfFormat, "%%%s%s%s%c", f.constData(), w.constData(),
+                      p.constData(), static_cast<char>(conversion.unicode()));
+        std::snprintf(buffer, sizeof buffer, printfFormat, value.toDouble());
         break;
     }
     }
