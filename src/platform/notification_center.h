@@ -52,7 +52,8 @@ public:
     ObserverRegistration() = default;
     ObserverRegistration(NotificationCenter& center, const QString& name,
                          NotificationCenter::Handler handler)
-        : center_(&center), token_(center.addObserver(name, std::move(handler))) {}
+        : center_(&center)
+        , token_(center.addObserver(name, std::move(handler))) {}
     ~ObserverRegistration() { reset(); }
     ObserverRegistration(ObserverRegistration&& other) noexcept { *this = std::move(other); }
     ObserverRegistration& operator=(ObserverRegistration&& other) noexcept {

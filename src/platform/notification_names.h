@@ -18,7 +18,8 @@ inline constexpr char kExitFullScreen[] = "Exit Full Screen Notification";
 inline constexpr char kStopRecordingMovie[] = "Stop Recording Movie Notification";
 inline constexpr char kImageCaptured[] = "Kelvarion Image Captured Notification";
 inline constexpr char kMovieStatus[] = "Kelvarion Movie Status Notification";
-inline constexpr char kStartRecordingRealTime[] = "Kelvarion Start Recording Real-time Notification";
+inline constexpr char kStartRecordingRealTime[] =
+    "Kelvarion Start Recording Real-time Notification";
 inline constexpr char kStartRecordingTimeLapse[] =
     "Kelvarion Start Recording Time-lapse Notification";
 inline constexpr char kUserApprovedCameraUsage[] = "Kelvarion User Approved Camera Usage";
@@ -26,7 +27,8 @@ inline constexpr char kVexLedController[] = "VEX LED Controller Notification";
 inline constexpr char kDeleteSelectedClips[] = "Delete Selected Clips Notification";
 inline constexpr char kPreviewClip[] = "Preview Clip Notification";
 inline constexpr char kContextualMenuAction[] = "Contextual Menu Action Notification";
-inline constexpr char kChangedPictureMovieLocation[] = "Changed Picture Movie Location Notification";
+inline constexpr char kChangedPictureMovieLocation[] =
+    "Changed Picture Movie Location Notification";
 
 // USB device record (camera discovery)
 inline constexpr char kQeltVendorID[] = "QeltVendorID";

@@ -28,9 +28,9 @@ void ProcessState::reset() {
     measurementFunctionalitySupported = false;
     nextLEDState = 0;
     lastLEDState = 17;
-    for (PublishedString* s : {&cameraDisplayName, &moviesFolder, &movieThumbnailFolder,
-                               &picturesRootFolder, &currentAlbumFolder, &albumThumbnailFolder,
-                               &currentAlbumName})
+    for (PublishedString* s :
+         {&cameraDisplayName, &moviesFolder, &movieThumbnailFolder, &picturesRootFolder,
+          &currentAlbumFolder, &albumThumbnailFolder, &currentAlbumName})
         s->set(QString());
     connectedCameras.clear();
     playSnapshotSound = false;

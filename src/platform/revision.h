@@ -8,12 +8,17 @@ enum class Revision { Current, Earlier };
 
 Revision revision();
 void setRevision(Revision value);
-inline bool isEarlierRevision() { return revision() == Revision::Earlier; }
+inline bool isEarlierRevision() {
+    return revision() == Revision::Earlier;
+}
 
 // Sets the revision for the lifetime of the object; for tests that run both revisions.
 class ScopedRevision {
 public:
-    explicit ScopedRevision(Revision value) : saved_(revision()) { setRevision(value); }
+    explicit ScopedRevision(Revision value)
+        : saved_(revision()) {
+        setRevision(value);
+    }
     ~ScopedRevision() { setRevision(saved_); }
     ScopedRevision(const ScopedRevision&) = delete;
     ScopedRevision& operator=(const ScopedRevision&) = delete;

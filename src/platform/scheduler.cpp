@@ -26,7 +26,9 @@ const QElapsedTimer& processClock() {
 }
 } // namespace
 
-QtScheduler::QtScheduler() { processClock(); }
+QtScheduler::QtScheduler() {
+    processClock();
+}
 QtScheduler::~QtScheduler() = default;
 
 Scheduler::TimerId QtScheduler::add(Clock interval, std::function<void()> task, Mode mode,
@@ -83,7 +85,9 @@ void QtScheduler::cancel(TimerId id) {
     entries_.erase(it);
 }
 
-bool QtScheduler::isScheduled(TimerId id) const { return entries_.count(id) != 0; }
+bool QtScheduler::isScheduled(TimerId id) const {
+    return entries_.count(id) != 0;
+}
 
 void QtScheduler::setModalSessionActive(bool active) {
     modal_ = active;
@@ -99,12 +103,15 @@ void QtScheduler::setModalSessionActive(bool active) {
         fire(id);
 }
 
-Scheduler::Clock QtScheduler::now() const { return Clock(processClock().elapsed()); }
+Scheduler::Clock QtScheduler::now() const {
+    return Clock(processClock().elapsed());
+}
 
 Scheduler::TimerId VirtualScheduler::add(Clock delay, std::function<void()> task, Mode mode,
                                          bool repeating) {
     const TimerId id = nextId_++;
-    entries_.emplace(id, Entry{now_ + delay, nextOrder_++, delay, repeating, mode, std::move(task)});
+    entries_.emplace(id,
+                     Entry{now_ + delay, nextOrder_++, delay, repeating, mode, std::move(task)});
     return id;
 }
 
@@ -118,9 +125,13 @@ Scheduler::TimerId VirtualScheduler::scheduleRepeating(Clock interval, std::func
     return add(interval, std::move(task), mode, true);
 }
 
-void VirtualScheduler::cancel(TimerId id) { entries_.erase(id); }
+void VirtualScheduler::cancel(TimerId id) {
+    entries_.erase(id);
+}
 
-bool VirtualScheduler::isScheduled(TimerId id) const { return entries_.count(id) != 0; }
+bool VirtualScheduler::isScheduled(TimerId id) const {
+    return entries_.count(id) != 0;
+}
 
 void VirtualScheduler::setModalSessionActive(bool active) {
     modal_ = active;

@@ -43,7 +43,7 @@ public:
     TimerId scheduleAfter(Clock delay, std::function<void()> task,
                           Mode mode = Mode::Default) override;
     TimerId scheduleRepeating(Clock interval, std::function<void()> task,
-                          Mode mode = Mode::Default) override;
+                              Mode mode = Mode::Default) override;
     void cancel(TimerId id) override;
     bool isScheduled(TimerId id) const override;
     void setModalSessionActive(bool active) override;
@@ -67,7 +67,7 @@ public:
     TimerId scheduleAfter(Clock delay, std::function<void()> task,
                           Mode mode = Mode::Default) override;
     TimerId scheduleRepeating(Clock interval, std::function<void()> task,
-                          Mode mode = Mode::Default) override;
+                              Mode mode = Mode::Default) override;
     void cancel(TimerId id) override;
     bool isScheduled(TimerId id) const override;
     void setModalSessionActive(bool active) override;

@@ -15,7 +15,10 @@ namespace {
 std::atomic<SettingsStore*> g_installed{nullptr};
 }
 
-SettingsStore::SettingsStore(QString filePath) : filePath_(std::move(filePath)) { load(); }
+SettingsStore::SettingsStore(QString filePath)
+    : filePath_(std::move(filePath)) {
+    load();
+}
 
 SettingsStore& SettingsStore::standard() {
     if (SettingsStore* installed = g_installed.load())
@@ -24,7 +27,9 @@ SettingsStore& SettingsStore::standard() {
     return store;
 }
 
-void SettingsStore::setStandard(SettingsStore* store) { g_installed.store(store); }
+void SettingsStore::setStandard(SettingsStore* store) {
+    g_installed.store(store);
+}
 
 QString SettingsStore::defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -74,8 +79,12 @@ bool SettingsStore::boolForKey(const QString& key) const {
     return v.toBool();
 }
 
-qint64 SettingsStore::integerForKey(const QString& key) const { return object(key).toLongLong(); }
-double SettingsStore::doubleForKey(const QString& key) const { return object(key).toDouble(); }
+qint64 SettingsStore::integerForKey(const QString& key) const {
+    return object(key).toLongLong();
+}
+double SettingsStore::doubleForKey(const QString& key) const {
+    return object(key).toDouble();
+}
 
 QString SettingsStore::stringForKey(const QString& key) const {
     const QVariant v = object(key);

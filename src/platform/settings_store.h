@@ -31,8 +31,8 @@ public:
     bool boolForKey(const QString& key) const;
     qint64 integerForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
-    QString stringForKey(const QString& key) const;    // "" when absent or not a string
-    QByteArray dataForKey(const QString& key) const;   // empty when absent or not data
+    QString stringForKey(const QString& key) const;  // "" when absent or not a string
+    QByteArray dataForKey(const QString& key) const; // empty when absent or not data
     QVariantList arrayForKey(const QString& key) const;
     QVariantMap dictionaryForKey(const QString& key) const;
 

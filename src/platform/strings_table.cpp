@@ -33,7 +33,8 @@ const StringsTable& StringsTable::instance() {
     static const StringsTable table = [] {
         QStringList paths;
         const QDir dir(QStringLiteral(":/strings"));
-        for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
             paths.append(dir.filePath(name));
         return fromFiles(paths);
     }();
@@ -47,6 +48,8 @@ StringsTable StringsTable::fromFiles(const QStringList& paths) {
     return table;
 }
 
-QString StringsTable::text(const QString& key) const { return texts_.value(key, key); }
+QString StringsTable::text(const QString& key) const {
+    return texts_.value(key, key);
+}
 
 } // namespace kelvarion

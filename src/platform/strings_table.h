@@ -25,7 +25,9 @@ private:
 };
 
 // The displayed text of a key.
-inline QString localizedString(const QString& key) { return StringsTable::instance().text(key); }
+inline QString localizedString(const QString& key) {
+    return StringsTable::instance().text(key);
+}
 
 // The text of a key used as a format with the given values (see formatText).
 template <class... Args>

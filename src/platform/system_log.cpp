@@ -1,9 +1,8 @@
 #include "platform/system_log.h"
 
-#include <syslog.h>
-
 #include <cstdio>
 #include <mutex>
+#include <syslog.h>
 
 namespace kelvarion {
 

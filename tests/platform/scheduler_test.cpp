@@ -42,7 +42,8 @@ TEST(VirtualScheduler, DefaultModeTimersWaitForTheModalSession) {
     VirtualScheduler s;
     std::string trace;
     s.scheduleAfter(10ms, [&] { trace += "default "; });
-    s.scheduleAfter(10ms, [&] { trace += "common "; }, Scheduler::Mode::Common);
+    s.scheduleAfter(
+        10ms, [&] { trace += "common "; }, Scheduler::Mode::Common);
     s.setModalSessionActive(true);
     s.advance(20ms);
     EXPECT_EQ(trace, "common ");
@@ -54,10 +55,13 @@ TEST(QtScheduler, FiresOnTheEventLoopAndSurvivesCancelFromItsOwnTask) {
     kelvarion::QtScheduler s;
     int fired = 0;
     Scheduler::TimerId repeating = 0;
-    repeating = s.scheduleRepeating(1ms, [&] {
-        if (++fired == 3)
-            s.cancel(repeating);
-    }, Scheduler::Mode::Default);
+    repeating = s.scheduleRepeating(
+        1ms,
+        [&] {
+            if (++fired == 3)
+                s.cancel(repeating);
+        },
+        Scheduler::Mode::Default);
     QElapsedTimer clock;
     clock.start();
     while (fired < 3 && clock.elapsed() < 5000)

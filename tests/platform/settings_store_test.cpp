@@ -14,7 +14,8 @@ TEST(SettingsStore, StoredValuesOverrideDefaultsAndSurviveARestart) {
     const QString path = dir.filePath("settings.plist");
     {
         SettingsStore store(path);
-        store.registerDefaults({{"FirstTime", true}, {"SnapKeySetting", 17}, {"FontName", "Monaco"}});
+        store.registerDefaults(
+            {{"FirstTime", true}, {"SnapKeySetting", 17}, {"FontName", "Monaco"}});
         EXPECT_TRUE(store.boolForKey("FirstTime"));
         EXPECT_FALSE(store.contains("FirstTime"));
         store.setBool("FirstTime", false);
@@ -52,8 +53,10 @@ TEST(ArchiveCodec, ColoursAndValuesRoundTripAndForeignDataIsRefused) {
     EXPECT_FALSE(kelvarion::unarchiveColor(kelvarion::archiveValue(QVariantList{0, 0.8, 0, 1})));
 
     const QVariantMap formats{{"2528", QVariantMap{{"ResolutionWidth", 1280}}}};
-    const auto back = kelvarion::unarchiveValue(kelvarion::archiveValue(formats), QMetaType::QVariantMap);
+    const auto back =
+        kelvarion::unarchiveValue(kelvarion::archiveValue(formats), QMetaType::QVariantMap);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toMap().value("2528").toMap().value("ResolutionWidth").toInt(), 1280);
-    EXPECT_FALSE(kelvarion::unarchiveValue(kelvarion::archiveValue(formats), QMetaType::QVariantList));
+    EXPECT_FALSE(
+        kelvarion::unarchiveValue(kelvarion::archiveValue(formats), QMetaType::QVariantList));
 }

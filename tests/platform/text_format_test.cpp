@@ -11,8 +11,12 @@ TEST(FormatText, FillsTheConversionsOfTheApplicationsTexts) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Failed to create the pictures folder: %@", {QString("/p")}, "Failed to create the pictures folder: /p"},
-        {"error: %ld  description:%@", {qint64(-5), QString("gone")}, "error: -5  description:gone"},
+        {"Failed to create the pictures folder: %@",
+         {QString("/p")},
+         "Failed to create the pictures folder: /p"},
+        {"error: %ld  description:%@",
+         {qint64(-5), QString("gone")},
+         "error: -5  description:gone"},
         {"%d x %d", {1280, 960}, "1280 x 960"},
         {"0%x", {0x9e0}, "09e0"},
         {"%.01f mm", {1.0}, "1.0 mm"},

@@ -20,11 +20,11 @@ struct ControlRequest {
 // Status codes of a control request; 0 is success, everything else a failure.
 namespace usbstatus {
 inline constexpr int kSuccess = 0;
-inline constexpr int kNotOpen = -101;     // closed or absent device interface: nothing was sent
+inline constexpr int kNotOpen = -101; // closed or absent device interface: nothing was sent
 inline constexpr int kTimeout = -102;
-inline constexpr int kStall = -103;       // the camera refused the request
-inline constexpr int kNoDevice = -104;    // unplugged
-inline constexpr int kAccess = -105;      // no permission to open the device
+inline constexpr int kStall = -103;    // the camera refused the request
+inline constexpr int kNoDevice = -104; // unplugged
+inline constexpr int kAccess = -105;   // no permission to open the device
 inline constexpr int kIoError = -106;
 inline constexpr int kShortTransfer = -107; // fewer bytes than asked for
 } // namespace usbstatus

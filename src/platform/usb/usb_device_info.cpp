@@ -14,7 +14,9 @@ std::uint32_t makeUsbLocationId(std::uint8_t busNumber, std::span<const std::uin
     return id;
 }
 
-std::uint32_t UsbDeviceInfo::locationId() const { return makeUsbLocationId(busNumber, portPath); }
+std::uint32_t UsbDeviceInfo::locationId() const {
+    return makeUsbLocationId(busNumber, portPath);
+}
 
 QString captureDeviceUniqueId(std::uint32_t locationId, std::uint16_t vendorId,
                               std::uint16_t productId) {
