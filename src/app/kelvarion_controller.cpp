@@ -430,6 +430,10 @@ void KelvarionController::applicationWillTerminate() {
     mainthread::beginQuitting();
     joinWorkerThreads();
     observers_.clear();
+    // A snapshot save already under way on the still-completion thread reaches the camera side,
+    // which goes with this controller; no new one can start now the observers are gone.
+    if (services_.captureSystem)
+        services_.captureSystem->stillCompletionQueue()->waitUntilIdle();
 }
 
 void KelvarionController::joinWorkerThreads() {

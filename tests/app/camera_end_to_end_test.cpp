@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <thread>
+
 using namespace kelvarion;
 using namespace kelvarion::test;
 using namespace std::chrono_literals;
@@ -181,4 +183,30 @@ TEST_F(CameraEndToEnd, WithoutAccessToTheCameraNothingMoreHappens) {
     EXPECT_EQ(window_.microscopeDrawView()->microscopeStatusCode(), 5);
     const QStringList udev = log.lines().filter("60-kelvarion.rules");
     EXPECT_EQ(udev.size(), 1);
+}
+
+// A quit while a snapshot is being saved on the still-completion thread: the save reaches the
+// controller's snapshot side, so the quit must see it end before the controller goes.
+TEST_F(CameraEndToEnd, AQuitDuringASnapshotSaveWaitsForTheSave) {
+    controller_->continueLaunchingApplication();
+    ASSERT_TRUE(spinUntil([&] { return controller_->camera().session().avFirstController(); }));
+    ASSERT_TRUE(liveFrames());
+    const QString album = processState().currentAlbumFolder.get();
+    const QString thumbnails = processState().albumThumbnailFolder.get();
+
+    window_.snapshotButton()->click();
+    // No events from here on: the save waits for the main thread to add its record.
+    QElapsedTimer timer;
+    timer.start();
+    while (QDir(thumbnails).entryList({"*.jpg"}, QDir::Files).isEmpty() && timer.elapsed() < 5000) {
+        video_->deliverFrames(1);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(QDir(album).entryList({"*.png"}, QDir::Files).size(), 1);
+
+    controller_->requestTermination();
+    EXPECT_TRUE(controller_->terminated());
+    controller_.reset();
+    // The save, had it still been running, now goes on against the destroyed controller.
+    std::this_thread::sleep_for(100ms);
 }
