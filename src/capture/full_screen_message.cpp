@@ -1,6 +1,6 @@
 #include "capture/full_screen_message.h"
 
-#include "capture/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "platform/strings_table.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "capture/live_view_model.h"
 
-#include "capture/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 

@@ -1,6 +1,6 @@
 #include "capture/live_view_window_handler.h"
 
-#include "capture/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "capture/full_screen_window.h"
 #include "capture/kelvarion_draw_view.h"
 #include "capture/live_view_geometry.h"

@@ -3,6 +3,7 @@
 #include "measurement/default_scales.h"
 #include "measurement/path_geometry.h"
 #include "measurement/result_texts.h"
+#include "platform/font_resolver.h"
 #include "platform/strings_table.h"
 
 #include <QFontMetricsF>
@@ -582,8 +583,7 @@ void MeasurementModel::setFullScreenMode(bool on) {
     else if (w > 640)
         pixels = 20;
     TextAttributes attributes;
-    attributes.font = QFont(localizedString(QStringLiteral("Monaco")));
-    attributes.font.setPixelSize(pixels);
+    attributes.font = FontResolver::font(localizedString(QStringLiteral("Monaco")), pixels);
     attributes.foreground = Qt::black;
     s_.escFullScreenFontSettings = attributes;
     s_.escFullScreenMessage = makeText(localizedString(QStringLiteral("ESC to Exit")), attributes);

@@ -23,9 +23,15 @@ void loadInto(QHash<QString, QString>& texts, const QString& path) {
         return;
     }
     const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().isString())
-            texts.insert(it.key(), it.value().toString());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            continue;
+        // Files load in name order, so a second text for a key would silently win.
+        const auto known = texts.constFind(it.key());
+        if (known != texts.cend() && *known != it.value().toString())
+            systemLogFormat("The strings table %@ gives %@ a second text", path, it.key());
+        texts.insert(it.key(), it.value().toString());
+    }
 }
 } // namespace
 

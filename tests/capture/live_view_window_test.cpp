@@ -1,5 +1,5 @@
 #include "capture/digital_zoom.h"
-#include "capture/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "capture/kelvarion_draw_view.h"
 #include "capture/live_view_geometry.h"
 #include "capture/live_view_window_handler.h"

@@ -1,4 +1,8 @@
+#include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "platform/text_format.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +40,16 @@ TEST(FormatText, FillsTheConversionsOfTheApplicationsTexts) {
 
 TEST(FormatText, OutsideTextIsNeverInterpretedAsAFormat) {
     EXPECT_EQ(formatText("%@", {QString("%s%n%d")}), QString("%s%n%d"));
+}
+
+TEST(StringsTable, EachKeyOfTheShippedTablesHasOneText) {
+    const kelvarion::LogCapture log;
+    QStringList paths;
+    const QDir dir(QStringLiteral(":/strings"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        paths.append(dir.filePath(name));
+    ASSERT_FALSE(paths.isEmpty());
+    const auto table = kelvarion::StringsTable::fromFiles(paths);
+    EXPECT_EQ(log.lines(), QStringList());
+    EXPECT_EQ(table.text(QStringLiteral("no such key")), QStringLiteral("no such key"));
 }

@@ -8,7 +8,7 @@ namespace kelvarion {
 // Turns the font names the application stores ("Monaco", "Helvetica", or any family the user
 // picked) into an installed font through fontconfig: a family that is not installed falls back to
 // the monospace family for "Monaco", to the sans-serif family for "Helvetica" and to fontconfig's
-// best match otherwise. The stored name itself never changes. Thread: main.
+// best match otherwise. The stored name itself never changes. Thread: any.
 class FontResolver {
 public:
     // The installed family that stands for the name.

@@ -1,8 +1,9 @@
-#include "capture/font_resolver.h"
+#include "platform/font_resolver.h"
 
 #include <QHash>
 
 #include <fontconfig/fontconfig.h>
+#include <mutex>
 
 namespace kelvarion {
 
@@ -43,7 +44,10 @@ QString matchFamily(const QString& name) {
 } // namespace
 
 QString FontResolver::resolvedFamily(const QString& name) {
+    // Pictures are also drawn off the main thread (burn-in on the still thread).
+    static std::mutex lock;
     static QHash<QString, QString> cache;
+    const std::lock_guard<std::mutex> guard(lock);
     auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
