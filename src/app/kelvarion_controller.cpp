@@ -150,7 +150,16 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this] { captureRealTimeMovie(false); });
     connect(window->captureTimeLapseButton(), &QPushButton::clicked, context,
             [this] { captureTimeLapseMovie(false); });
-    connect(window->viewMenu(), &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
+    connect(window->capturePictureAction(), &QAction::triggered, context,
+            [this] { capturePicture(); });
+    connect(window->captureRealTimeMovieAction(), &QAction::triggered, context,
+            [this] { captureRealTimeMovie(true); });
+    connect(window->captureTimeLapseMovieAction(), &QAction::triggered, context,
+            [this] { captureTimeLapseMovie(true); });
+    connect(window->freezeAction(), &QAction::triggered, context,
+            [this] { camera_->session().getFreezeImage(); });
+    for (QMenu* menu : {window->viewMenu(), window->captureMenu()})
+        connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
     validateMenuItems();
 }
 
@@ -163,6 +172,12 @@ void KelvarionController::validateMenuItems() {
         item->setEnabled(connected);
     kelvarionWindow->fontPanelAction()->setEnabled(connected ||
                                                    services_.measurementWindows->count() != 0);
+    const bool capturing = connected && !previewingImageClip && !previewingMovieClip;
+    for (QAction* item :
+         {kelvarionWindow->capturePictureAction(), kelvarionWindow->captureRealTimeMovieAction(),
+          kelvarionWindow->captureTimeLapseMovieAction()})
+        item->setEnabled(capturing);
+    kelvarionWindow->freezeAction()->setEnabled(connected && !processState().movieRecording);
 }
 
 void KelvarionController::setMicroscopeStatus(int code) {
@@ -544,6 +559,16 @@ MovieRecording* KelvarionController::currentMovieRecording() const {
     SessionVideoController* session = camera_->session().avFirstController();
     KelvarionAVController* av = session ? session->avController() : nullptr;
     return av ? dynamic_cast<MovieRecording*>(av->recorder()) : nullptr;
+}
+
+void KelvarionController::capturePicture() {
+    MainWindowCameraHost& host = camera_->host();
+    const auto keyWindow = host.mainWindowIsKey() ? SnapshotController::KeyWindow::Main
+                           : host.fullScreenWindowIsKey()
+                               ? SnapshotController::KeyWindow::FullScreen
+                               : SnapshotController::KeyWindow::Other;
+    camera_->snapshots().capturePicture(
+        keyWindow, windowHandler_ && windowHandler_->microscopeViewIsFullScreen());
 }
 
 void KelvarionController::captureRealTimeMovie(bool isMenuItem) {

@@ -113,6 +113,8 @@ public:
     ColorAdjustmentController* colorAdjustmentController() const;
 
     // Recording.
+    // The menu item: a picture while the main or the full-screen window is key.
+    void capturePicture();
     void captureRealTimeMovie(bool isMenuItem);
     void captureTimeLapseMovie(bool isMenuItem);
     RecordingActions& recording() const { return *recording_; }

@@ -111,6 +111,13 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     viewMenu_->addSeparator();
     fontPanelAction_ = viewMenu_->addAction(text("Show Fonts"));
 
+    captureMenu_ = menuBar()->addMenu(text("Capture"));
+    capturePictureAction_ = captureMenu_->addAction(text("Capture Picture"));
+    captureRealTimeMovieAction_ = captureMenu_->addAction(text("Capture Real-time Movie"));
+    captureTimeLapseMovieAction_ = captureMenu_->addAction(text("Capture Time-lapse Movie"));
+    captureMenu_->addSeparator();
+    freezeAction_ = captureMenu_->addAction(text("Freeze"));
+
     controlResolutionMenu_ = menuBar()->addMenu(text("Camera"));
 
     resizeSettled_ = new QTimer(this);

@@ -53,6 +53,11 @@ public:
     QAction* liveTimeStampAction() const { return liveTimeStampAction_; }
     QAction* fullScreenAction() const { return fullScreenAction_; }
     QAction* fontPanelAction() const { return fontPanelAction_; }
+    QMenu* captureMenu() const { return captureMenu_; }
+    QAction* capturePictureAction() const { return capturePictureAction_; }
+    QAction* captureRealTimeMovieAction() const { return captureRealTimeMovieAction_; }
+    QAction* captureTimeLapseMovieAction() const { return captureTimeLapseMovieAction_; }
+    QAction* freezeAction() const { return freezeAction_; }
 
     void centerOnScreen();
 
@@ -101,6 +106,11 @@ private:
     QAction* liveTimeStampAction_ = nullptr;
     QAction* fullScreenAction_ = nullptr;
     QAction* fontPanelAction_ = nullptr;
+    QMenu* captureMenu_ = nullptr;
+    QAction* capturePictureAction_ = nullptr;
+    QAction* captureRealTimeMovieAction_ = nullptr;
+    QAction* captureTimeLapseMovieAction_ = nullptr;
+    QAction* freezeAction_ = nullptr;
     std::function<QSize(const QSize&)> willResize_;
     QTimer* resizeSettled_ = nullptr;
     // The last size asked of the window system, in window terms: its answer is no user resize,

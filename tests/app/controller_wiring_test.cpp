@@ -215,3 +215,46 @@ TEST_F(ControllerWiring, TheDemoCameraShowsItsStreamedSizeAndTheZoomMenuSteps) {
 }
 
 } // namespace
+
+namespace {
+
+void showMenu(QMenu* menu) {
+    emit menu->aboutToShow();
+}
+
+TEST_F(ControllerWiring, TheCaptureMenuTakesAPictureAndFreezesOnlyWhenItMay) {
+    start();
+    showMenu(window_.captureMenu());
+    for (QAction* item : {window_.capturePictureAction(), window_.captureRealTimeMovieAction(),
+                          window_.captureTimeLapseMovieAction(), window_.freezeAction()})
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+
+    const QDir album(processState().currentAlbumFolder.get());
+    window_.capturePictureAction()->trigger();
+    ASSERT_TRUE(spinUntil([&] {
+        video_->deliverFrames(1);
+        return album.entryList({"*.png"}, QDir::Files).size() == 1;
+    }));
+
+    window_.freezeAction()->trigger();
+    EXPECT_TRUE(processState().imageFrozen);
+    window_.freezeAction()->trigger();
+    EXPECT_FALSE(processState().imageFrozen);
+
+    startRealTimeRecording();
+    showMenu(window_.captureMenu());
+    EXPECT_FALSE(window_.freezeAction()->isEnabled());
+    controller_->manuallyStopRecording();
+    ASSERT_TRUE(spinUntil([&] {
+        video_->deliverFrames(1);
+        return !processState().movieRecording;
+    }));
+
+    processState().microscopeConnected = false;
+    showMenu(window_.captureMenu());
+    for (QAction* item : {window_.capturePictureAction(), window_.captureRealTimeMovieAction(),
+                          window_.captureTimeLapseMovieAction(), window_.freezeAction()})
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+}
+
+} // namespace
