@@ -11,8 +11,8 @@ enum class ResolutionTier { None, Megapixel13, Megapixel5, Megapixel5Limited, VG
 
 // What camera set-up applies to the camera being started, from its USB product name and product
 // ID: display name, LED and camera-button flags, GPIO scheme, resolution tier with its native
-// size, and the capability flags. A product name of none of the known families gets no tier
-// and keeps the previous native size and resolution flags. Thread: any.
+// size, and the capability flags. A product name of none of the known families gets no tier;
+// the session then starts it at 640 x 480 with both resolution flags off. Thread: any.
 struct CameraSetup {
     QString displayName;
     bool ledButtonEnabled = true;

@@ -239,6 +239,7 @@ TEST_F(LightingWindow, RestoredSettingsShowOnFirstDisplayWithoutAnotherPost) {
     EXPECT_TRUE(extended->vexMode2()->isChecked());
 }
 
+// The window shows the mode the ring posted: flexible control only when it posted 0x22.
 TEST_F(LightingWindow, RingBrightnessPostsThePreviousModeInTheLayoutsWithoutQuadrantMode) {
     struct Case {
         std::uint8_t layout;
@@ -260,13 +261,26 @@ TEST_F(LightingWindow, RingBrightnessPostsThePreviousModeInTheLayoutsWithoutQuad
         EXPECT_EQ(recorder_.last().value("LEDBrightness").toInt(), 20);
         EXPECT_EQ(window->ledBrightnessStepper()->value(), 20);
         EXPECT_EQ(window->ledBrightnessValueLabel()->text(), "20");
+        const auto shownMode = [&window] {
+            const std::pair<QRadioButton*, int> buttons[] = {{window->vexModeOff(), 0x00},
+                                                             {window->vexMode1On(), 0x10},
+                                                             {window->vexMode2(), 0x01},
+                                                             {window->vexFlexibleControl(), 0x22}};
+            for (const auto& [button, tag] : buttons)
+                if (button && button->isChecked())
+                    return tag;
+            return -1;
+        };
+        EXPECT_EQ(shownMode(), c.first) << int(c.layout);
 
         QRadioButton* other = window->vexMode2() ? window->vexMode2() : window->vexModeOff();
         other->click();
+        ASSERT_TRUE(other->isChecked());
         window->ledBrightnessStepper()->setValue(7);
         EXPECT_EQ(mode(recorder_.last()), c.second) << int(c.layout);
         EXPECT_EQ(window->ledBrightnessSlider()->value(), 7);
         EXPECT_EQ(window->ledBrightness(), 7);
+        EXPECT_EQ(shownMode(), c.second) << int(c.layout);
     }
 }
 

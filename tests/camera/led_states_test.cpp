@@ -351,21 +351,28 @@ TEST(CameraButton, ReadingSequencesOfTheSchemes) {
     };
     using expect::clearDspPage;
     using expect::dspPage;
+    // Schemes 4, 5 and 7 read the button the same way.
+    const Lines noteEFH = {"LEN u4 0100 [2]",    "SET u4 0100: 02", "LEN u4 0200 [2]",
+                           "SET u4 0200: 85 01", "LEN u4 0200 [2]", "GET u4 0200 [1]: 80",
+                           "LEN u4 0100 [2]",    "SET u4 0100: 01"};
     const Case cases[] = {
+        {0, {"GPIO-R 1005 [1]: 02"}},
+        {1, {"GPIO-R 1005 [1]: 08"}},
         {2, {"GPIO-R 1005 [1]: 10"}},
         {3, cat({dspPage(),
                  {"SET u2 0100: 07 02", "LEN u2 0100 [2]", "GET u2 0100 [2]: FB 00"},
                  clearDspPage()})},
-        {4,
-         {"LEN u4 0100 [2]", "SET u4 0100: 02", "LEN u4 0200 [2]", "SET u4 0200: 85 01",
-          "LEN u4 0200 [2]", "GET u4 0200 [1]: 80", "LEN u4 0100 [2]", "SET u4 0100: 01"}},
+        {4, noteEFH},
+        {5, noteEFH},
         {6,
          {"LEN u4 0200 [2]", "SET u4 0200: F0 F5 00 00 00 00 00",
           "GET u4 0200 [7]: 00 01 00 00 00 00 00", "LEN u4 0200 [2]",
           "SET u4 0200: F5 00 00 00 00 00 00"}},
+        {7, noteEFH},
         {8, {"SET u3 0201: 13", "GET u3 0201 [1]: 01", "SET u3 0200: 13 00"}},
         {14, {"SET u4 0200: 85 01", "GET u4 0200 [1]: 80"}},
         {15, {"SET u4 0E00: 01", "LEN u4 0E00 [2]", "GET u4 0E00 [1]: 08"}},
+        {16, {"SET u4 0A00: 08 06 02", "GET u4 0A00 [2]: 10 00"}},
         {17, {"SET u4 0A00: 08 06 02", "GET u4 0A00 [2]: 10 00"}},
     };
     for (const Case& c : cases) {
