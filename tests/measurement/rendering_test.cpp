@@ -169,9 +169,12 @@ TEST_F(Rendering, GridLinesByPitchUnitAndSpacing) {
     EXPECT_EQ(testing::moveToCount(s().gridPath), 27 + 36);
     EXPECT_EQ(s().gridPitchString->text, QStringLiteral("100.0 µm"));
 
-    // Magnification changes lay the grid out again.
+    // Magnification and digital zoom changes lay the grid out again.
     m().setMagnificationLevel(200.0f);
     EXPECT_EQ(testing::moveToCount(s().gridPath), 14 + 18);
+    m().setDigitalZoomValue(2.0f);
+    EXPECT_EQ(testing::moveToCount(s().gridPath), 7 + 9);
+    m().setDigitalZoomValue(1.0f);
 
     // Lines closer than 2 px are no grid.
     m().setGridLineUnit(kUnitsMillimetres);
