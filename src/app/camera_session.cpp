@@ -421,6 +421,12 @@ void CameraSession::addColorAdjustmentMenu() {
 // ---- Shut-down
 
 void CameraSession::shutdownAV() {
+    // The set-up's timers start this camera's lighting and button poll: neither may fire for
+    // the next camera or after the camera has gone.
+    services_.scheduler->cancel(lightingTimer_);
+    services_.scheduler->cancel(buttonTimer_);
+    lightingTimer_ = buttonTimer_ = 0;
+
     SettingsStore& settings = *services_.settings;
     settings.setInteger(key(names::pref::kLastLEDState), state_.lastLEDState);
     if (avFirstController_)

@@ -625,7 +625,7 @@ void KelvarionController::vexLEDControllerAction(const Notification& notificatio
 void KelvarionController::imageCapturedNotification(const Notification& notification) {
     camera_->imageCapturedNotification(notification);
 }
-// The time-lapse completion arrives on the movie writer's thread.
+// May arrive on any thread; the recording actions handle it on the main thread.
 void KelvarionController::movieStatusUpdate(const Notification& notification) {
     recording_->movieStatusUpdate(notification);
 }

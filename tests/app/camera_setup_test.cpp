@@ -495,6 +495,41 @@ TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
     EXPECT_EQ(switchMenu->actions().size(), 2);
 }
 
+// The lighting and button timers belong to the camera that set them: a switch within their
+// delay must not start the next camera's lighting early and twice, and a closed camera gets
+// neither (a timer left behind would make a microcontroller object without a device interface).
+TEST_F(CameraSetUp, TheTimersOfACameraEndWithItsShutDown) {
+    bus.addDevice(camera(0x09E0, "OrvaGlim 13M", 1));
+    bus.addDevice(camera(0x0860, "Orva-Kest Talveen", 2));
+    search();
+    session.cameraFound();
+    scheduler.advance(500ms);
+    session.switchCameraInput(1);
+    const auto timerCalls = [&] {
+        QStringList calls = host.log;
+        calls.removeIf([](const QString& call) {
+            return call != "turnFirstDeviceLEDOn" && call != "snapKeySwitchTimer";
+        });
+        return calls.join(' ').toStdString();
+    };
+    host.log.clear();
+    scheduler.advance(999ms);
+    EXPECT_EQ(timerCalls(), "");
+    scheduler.advance(1ms);
+    EXPECT_EQ(timerCalls(), "turnFirstDeviceLEDOn");
+    scheduler.advance(1000ms);
+    EXPECT_EQ(timerCalls(), "turnFirstDeviceLEDOn snapKeySwitchTimer");
+
+    session.switchCameraInput(0);
+    scheduler.advance(500ms);
+    session.closeVideoDevice();
+    EXPECT_FALSE(session.lightingTimerPending());
+    EXPECT_FALSE(session.buttonTimerPending());
+    host.log.clear();
+    scheduler.advance(5s);
+    EXPECT_EQ(timerCalls(), "");
+}
+
 TEST_F(CameraSetUp, FreezeTogglesFromTheMainWindowOnly) {
     start(0x09E0, "OrvaGlim 13M");
     host.log.clear();
