@@ -2,6 +2,8 @@
 
 #include "capture/jpeg_codec.h"
 
+#include <csignal>
+
 namespace kelvarion::testing {
 
 std::shared_ptr<const StillImage> makeStill(QSize size, int index, QColor imageColor,
@@ -36,6 +38,26 @@ QByteArray withoutHuffmanTables(const QByteArray& jpeg) {
         pos += 2 + length;
     }
     return out;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0)
+        return;
+    // Without this the write that crosses the limit kills the process.
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!active_)
+        std::signal(SIGXFSZ, savedHandler_);
+}
+
+void FileSizeLimit::lift() {
+    if (!active_)
+        return;
+    active_ = false;
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
 }
 
 } // namespace kelvarion::testing

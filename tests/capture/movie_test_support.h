@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <thread>
 
 namespace kelvarion::testing {
@@ -46,6 +47,23 @@ std::shared_ptr<const StillImage> makeStill(QSize size, int index,
 
 // The JPEG with its Huffman-table segments taken out, as many cameras send them.
 QByteArray withoutHuffmanTables(const QByteArray& jpeg);
+
+// While it lives, no file of the process grows past `bytes`: writes beyond fail (EFBIG) as on a
+// full disk, in the middle of whatever is being written.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+    void lift();
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
+    bool active_ = false;
+};
 
 // The colour of a picture's centre.
 inline QColor centreColor(const QImage& image) {

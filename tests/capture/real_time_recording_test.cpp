@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <random>
+
 namespace kelvarion::testing {
 namespace {
 
@@ -172,6 +175,93 @@ TEST_F(RealTimeRecordingTest, FailuresEndTheRecordingWithAWarningAndKeepEarlierM
     }
     EXPECT_TRUE(MovieProbe::read(earlier));
     EXPECT_EQ(host->records(), 1);
+}
+
+TEST_F(RealTimeRecordingTest, AWriteFailureMidwayEndsTheRecordingWithItsText) {
+    makeRecording();
+    actions->automaticallyStartRealTimeForFirstVideo();
+    ASSERT_TRUE(runEventsUntil([&] { return recording->realTime().movieWriter().isWriting(); }));
+    {
+        // Noise does not compress, so the disk fills after some frames were written.
+        FileSizeLimit full(1024 * 1024);
+        ASSERT_TRUE(full.active());
+        std::mt19937 random(7);
+        for (int i = 0; i < 500 && recording->realTime().movieWriter().isWriting(); ++i) {
+            auto frame = std::make_shared<VideoFrame>();
+            frame->image = QImage(frameSize, QImage::Format_RGB32);
+            auto* pixels = reinterpret_cast<std::uint32_t*>(frame->image.bits());
+            std::generate_n(pixels, frame->image.width() * frame->image.height(), std::ref(random));
+            frame->presentationTimeUs = std::int64_t(i) * 33333;
+            recording->processSampleBuffer(frame);
+            ASSERT_TRUE(runEventsUntil(
+                [&] { return recording->realTime().movieWriter().framesQueued() == 0; }));
+        }
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(recording->isRecording());
+    ASSERT_EQ(statusesWith(names::kRecordingFailed).size(), 1u);
+    EXPECT_TRUE(statusesWith(names::kCreateMovieThumbnail).empty());
+    ASSERT_FALSE(host->warnings.empty());
+    EXPECT_EQ(host->lastStatus(), host->warnings.back());
+    const QString movie = moviePath(QString::fromLatin1(kBase));
+    const QString failure =
+        statusesWith(names::kRecordingFailed)[0].value(key(names::kMovieFailureText)).toString();
+    EXPECT_TRUE(failure.contains(movie)) << failure.toStdString();
+    // What was written is offered as saved only when it reads back. Without a movie index on
+    // disk until the trailer, a full disk leaves nothing readable today.
+    const auto probe = MovieProbe::read(movie);
+    EXPECT_EQ(host->warnings.back(),
+              probe ? localizedFormat(QStringLiteral("Movie partly saved"), failure) : failure);
+    EXPECT_EQ(host->records(), probe ? 1 : 0);
+    if (probe) {
+        EXPECT_GT(probe->decodedFrames, 0);
+        EXPECT_TRUE(probe->timesIncrease());
+    }
+}
+
+TEST_F(RealTimeRecordingTest, AFinishedMovieThatCannotBeReadEndsTheRecordingAsAFailure) {
+    makeRecording();
+    using Type = MovieStatus::Type;
+    struct Case {
+        const char* name;
+        Type type;
+        bool failed; // a failure whose partly kept movie cannot be read
+    } cases[] = {
+        {"real-time", Type::RealTime, false},
+        {"time-lapse", Type::TimeLapse, false},
+        {"partly kept", Type::RealTime, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->statusTexts.clear();
+        host->warnings.clear();
+        const QString base = QStringLiteral("unreadable%1").arg(index++);
+        QFile file(moviePath(base));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a movie");
+        file.close();
+        processState().movieRecording = true;
+        processState().recordingMode = c.type == Type::TimeLapse ? 1 : 2;
+        const QString failure = QStringLiteral("the drive went away");
+        NotificationCenter::defaultCenter().post(
+            key(names::kMovieStatus), c.failed
+                                          ? MovieStatus::recordingFailed(c.type, failure, base, 7)
+                                          : MovieStatus::createMovieThumbnail(c.type, base, 7));
+        ASSERT_TRUE(waitUntilIdle());
+        const QString notReadable =
+            localizedFormat(QStringLiteral("Movie not readable"), moviePath(base));
+        EXPECT_EQ(host->lastStatus(), c.failed ? failure : notReadable);
+        ASSERT_FALSE(host->warnings.empty());
+        EXPECT_EQ(host->warnings.front(), notReadable);
+        for (const QString& text : host->statusTexts) {
+            EXPECT_NE(text, localizedString(QStringLiteral("RealTime Recording Complete")));
+            EXPECT_NE(text, localizedFormat(QStringLiteral("Recording Complete"), 7));
+        }
+        EXPECT_TRUE(host->cells.empty());
+        EXPECT_EQ(host->records(), 0);
+        EXPECT_FALSE(QFileInfo(thumbnailPath(base)).exists());
+    }
 }
 
 TEST_F(RealTimeRecordingTest, AMissingEncoderIsToldAtTheStart) {

@@ -167,6 +167,44 @@ TEST_F(RecordingEndToEndTest, UnpluggingTheCameraWhileRecordingReturnsToIdle) {
     EXPECT_EQ(host->records(), 1);
 }
 
+TEST_F(RecordingEndToEndTest, UnpluggingTheCameraDuringATimeLapseKeepsTheStillsTaken) {
+    startCamera(0);
+    actions->setSheetRunner([](QDialog& sheet) {
+        auto& timeLapse = static_cast<TimeLapseController&>(sheet);
+        timeLapse.frameCaptureIntervalEntry()->setText(QStringLiteral("0.2"));
+        timeLapse.numberOfFramesToCaptureEntry()->setText(QStringLiteral("100"));
+        timeLapse.playbackFrameRateEntry()->setText(QStringLiteral("5"));
+        timeLapse.startRecording();
+    });
+    actions->showTimeLapseWindowForFirstVideo();
+    auto* recording = dynamic_cast<MovieRecording*>(controller->recorder());
+    ASSERT_TRUE(recording);
+    ASSERT_TRUE(spinUntil([&] { return recording->timeLapse().timeLapseFrames() >= 3; }, 15000));
+    // The three stills asked for before the last tick are taken from the frames that follow.
+    const std::uint64_t delivered = video->framesDelivered();
+    ASSERT_TRUE(spinUntil([&] {
+        return video->framesDelivered() > delivered + 1 &&
+               system.stillCompletionQueue()->pendingCount() == 0;
+    }));
+    provider.unplug(video);
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 15000));
+    EXPECT_EQ(processState().recordingMode, 0);
+    EXPECT_FALSE(recording->isRecording());
+    EXPECT_TRUE(finished.isEmpty()); // never told as complete
+    ASSERT_EQ(host->warnings.size(), 1u);
+    const QString cause = localizedString(QStringLiteral("Camera disconnected while recording"));
+    EXPECT_EQ(host->warnings[0], localizedFormat(QStringLiteral("Movie partly saved"), cause));
+    EXPECT_EQ(host->lastStatus(), host->warnings[0]);
+    const auto probe = MovieProbe::read(onlyMovie());
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->codec, QStringLiteral("mjpeg"));
+    EXPECT_GE(probe->decodedFrames, 3);
+    EXPECT_LE(probe->decodedFrames, recording->timeLapse().timeLapseFrames() + 1);
+    EXPECT_NEAR(probe->durationSeconds, probe->decodedFrames * 0.2, 1e-9);
+    EXPECT_EQ(host->records(), 1);
+    EXPECT_EQ(host->cells.size(), 1u);
+}
+
 TEST_F(RecordingEndToEndTest, ClosingTheCameraWhileRecordingFinishesTheMovie) {
     startCamera(0);
     actions->automaticallyStartRealTimeForFirstVideo();

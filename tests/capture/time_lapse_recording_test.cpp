@@ -167,6 +167,96 @@ TEST_F(TimeLapseRecordingTest, AStillThatComesTooLateIsWaitedForABoundedTimeThen
     EXPECT_EQ(statuses.size(), statusCount);
 }
 
+TEST_F(TimeLapseRecordingTest, ASecondStartWhileRecordingIsIgnored) {
+    makeRecording();
+    startFromSheet(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"));
+    tick(1);
+    // Another start a minute later, with other values: the running movie goes on untouched.
+    now = now.addSecs(60);
+    TimeLapseStartSettings again;
+    again.movieFolder = QUrl::fromLocalFile(moviesFolder);
+    again.frameCaptureInterval = 0.5f;
+    again.numberOfFramesToCapture = 10;
+    again.playbackFrameRate = 30.0f;
+    NotificationCenter::defaultCenter().post(key(names::kStartRecordingTimeLapse), again.toMap());
+    EXPECT_EQ(camera.requests(), 2);
+    EXPECT_EQ(recording->timeLapse().frameDuration(), 18000);
+    EXPECT_EQ(recording->timeLapse().movieTimeStampFilename(), base());
+    tick(3);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(host->lastStatus(), localizedFormat(QStringLiteral("Recording Complete"), 3));
+    EXPECT_TRUE(host->warnings.empty());
+    EXPECT_EQ(statusesWith(names::kCreateMovieThumbnail).size(), 1u);
+    EXPECT_TRUE(statusesWith(names::kRecordingFailed).empty());
+    EXPECT_EQ(QDir(moviesFolder).entryList({QStringLiteral("*.mov")}).size(), 1);
+    const auto probe = MovieProbe::read(moviePath(base()));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->decodedFrames, 4);
+    EXPECT_NEAR(probe->durationSeconds, 0.8, 1e-9);
+}
+
+TEST_F(TimeLapseRecordingTest, AStartOfTheOtherKindWhileRecordingStartsNothing) {
+    makeRecording();
+    RealTimeStartSettings realTime;
+    realTime.movieFolder = QUrl::fromLocalFile(moviesFolder);
+    TimeLapseStartSettings timeLapse;
+    timeLapse.movieFolder = realTime.movieFolder;
+    timeLapse.numberOfFramesToCapture = 3;
+    struct Case {
+        const char* name;
+        bool timeLapseFirst;
+    } cases[] = {{"real-time while a time-lapse runs", true},
+                 {"time-lapse while a real-time runs", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = now.addSecs(60); // each movie its own name
+        const auto stillsBefore = camera.requests();
+        const auto startedBefore = statusesWith(names::kRecordingRealtimeMovie).size();
+        if (c.timeLapseFirst) {
+            startFromSheet(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"));
+            tick(1);
+            NotificationCenter::defaultCenter().post(key(names::kStartRecordingRealTime),
+                                                     realTime.toMap());
+            EXPECT_FALSE(recording->realTime().isRecording());
+            feedFrames(3, std::int64_t(framesFed) * 33333); // reach no movie
+            EXPECT_EQ(processState().recordingMode, 1);
+            tick(3);
+        } else {
+            actions->automaticallyStartRealTimeForFirstVideo();
+            ASSERT_TRUE(
+                runEventsUntil([&] { return recording->realTime().movieWriter().isWriting(); }));
+            feedFrames(4, std::int64_t(framesFed) * 33333);
+            NotificationCenter::defaultCenter().post(key(names::kStartRecordingTimeLapse),
+                                                     timeLapse.toMap());
+            EXPECT_FALSE(recording->timeLapse().isRecording());
+            EXPECT_FALSE(recording->timeLapse().frameTimerPending());
+            tick(3);
+            EXPECT_EQ(camera.requests(), stillsBefore);
+            EXPECT_EQ(processState().recordingMode, 2);
+            actions->manuallyStopRecording();
+        }
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(statusesWith(names::kRecordingRealtimeMovie).size(),
+                  startedBefore + (c.timeLapseFirst ? 0 : 1));
+        EXPECT_TRUE(host->warnings.empty());
+        EXPECT_TRUE(statusesWith(names::kRecordingFailed).empty());
+        const QString complete =
+            c.timeLapseFirst ? localizedFormat(QStringLiteral("Recording Complete"), 3)
+                             : localizedString(QStringLiteral("RealTime Recording Complete"));
+        EXPECT_EQ(host->lastStatus(), complete);
+        const auto done = statusesWith(names::kCreateMovieThumbnail);
+        ASSERT_FALSE(done.empty());
+        const auto probe =
+            MovieProbe::read(moviePath(done.back().value(key(names::kMovieFilename)).toString()));
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->codec,
+                  c.timeLapseFirst ? QStringLiteral("mjpeg") : QStringLiteral("h264"));
+        EXPECT_EQ(probe->decodedFrames, 4);
+    }
+    EXPECT_EQ(QDir(moviesFolder).entryList({QStringLiteral("*.mov")}).size(), 2);
+    EXPECT_EQ(host->records(), 2);
+}
+
 TEST_F(TimeLapseRecordingTest, AnUnwritableFolderEndsTheRecordingAtTheFirstStill) {
     makeRecording();
     const QString file = QDir(temporary.path()).filePath(QStringLiteral("plain file"));
