@@ -2,7 +2,6 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
-#include "app_test_support.h"
 #include "camera/led_control.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_draw_view.h"
@@ -13,6 +12,7 @@
 #include "platform/system_log.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
+#include "simulated_application.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -35,31 +35,16 @@ QImage readImage(const QString& path, QByteArray* format) {
 }
 
 // The application on the simulated camera, in a temporary home, up to live video.
-class CameraEndToEnd : public TemporaryHomeTest {
+class CameraEndToEnd : public SimulatedApplicationTest {
 protected:
     CameraEndToEnd() {
-        settings_ = std::make_unique<SettingsStore>(homePath("settings.plist"));
         const UsbDeviceInfo camera = bus_.addDevice(sim::demoCamera());
         video_ = provider_.attachVideo(camera.locationId());
-        services_.scheduler = &scheduler_;
-        services_.usbBus = &bus_;
-        services_.power = &power_;
-        services_.settings = settings_.get();
-        services_.pauser = &pauser_;
-        services_.captureSystem = &system_;
-        services_.quitApplication = [] {
-        };
-        controller_ = std::make_unique<KelvarionController>(services_);
-        controller_->setMainWindow(&window_);
+        makeController();
         QObject::connect(controller_.get(), &KelvarionController::microscopeStatusChanged,
                          [this](int code) { statuses_.push_back(code); });
         controller_->awakeFromNib();
     }
-    ~CameraEndToEnd() override {
-        controller_.reset();
-        mainthread::resetQuitting();
-    }
-
     // Frames from the camera until the live view shows one.
     bool liveFrames() {
         return spinUntil([&] {
@@ -68,17 +53,6 @@ protected:
         });
     }
 
-    VirtualScheduler scheduler_;
-    sim::SimulatedUsbBus bus_;
-    sim::SyntheticCaptureDeviceProvider provider_{&bus_};
-    CaptureSystem system_{provider_};
-    std::shared_ptr<sim::SyntheticCaptureDevice> video_;
-    FakePowerService power_;
-    RecordingPauser pauser_;
-    std::unique_ptr<SettingsStore> settings_;
-    KelvarionMainWindow window_;
-    ControllerServices services_;
-    std::unique_ptr<KelvarionController> controller_;
     std::vector<int> statuses_;
 };
 

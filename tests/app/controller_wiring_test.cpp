@@ -2,7 +2,6 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
-#include "app_test_support.h"
 #include "capture/capture_system.h"
 #include "capture/color_adjustment_controller.h"
 #include "capture/kelvarion_av_controller.h"
@@ -16,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
+#include "simulated_application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The application on one simulated camera with live video, in a temporary home.
-class ControllerWiring : public TemporaryHomeTest {
+class ControllerWiring : public SimulatedApplicationTest {
 protected:
     void start(std::uint16_t product = 0x09E0, const QString& name = {}, bool keyWindow = true) {
         sim::SimulatedDevice device = sim::demoCamera();
@@ -41,16 +41,7 @@ protected:
             device.productName = name;
         const UsbDeviceInfo camera = bus_.addDevice(device);
         video_ = provider_.attachVideo(camera.locationId());
-        services_.scheduler = &scheduler_;
-        services_.usbBus = &bus_;
-        services_.power = &power_;
-        services_.settings = settings_.get();
-        services_.pauser = &pauser_;
-        services_.captureSystem = &system_;
-        services_.quitApplication = [] {
-        };
-        controller_ = std::make_unique<KelvarionController>(services_);
-        controller_->setMainWindow(&window_);
+        makeController();
         controller_->awakeFromNib();
         window_.show();
         if (keyWindow) {
@@ -68,12 +59,6 @@ protected:
             return window_.microscopeDrawView()->currentFrame() != nullptr;
         }));
     }
-    ~ControllerWiring() override {
-        controller_.reset();
-        mainthread::resetQuitting();
-    }
-
-    CameraSession& session() { return controller_->camera().session(); }
     KelvarionAVController* av() { return session().avFirstController()->avController(); }
     QString moviesFolder() const { return processState().moviesFolder.get(); }
     QStringList movies() const { return QDir(moviesFolder()).entryList({"*.mov"}, QDir::Files); }
@@ -93,19 +78,7 @@ protected:
         }
     }
 
-    VirtualScheduler scheduler_;
-    sim::SimulatedUsbBus bus_;
-    sim::SyntheticCaptureDeviceProvider provider_{&bus_};
-    CaptureSystem system_{provider_};
-    std::shared_ptr<sim::SyntheticCaptureDevice> video_;
-    FakePowerService power_;
-    RecordingPauser pauser_;
-    std::unique_ptr<SettingsStore> settings_ =
-        std::make_unique<SettingsStore>(homePath("settings.plist"));
-    KelvarionMainWindow window_;
     QWidget other_;
-    ControllerServices services_;
-    std::unique_ptr<KelvarionController> controller_;
 };
 
 TEST_F(ControllerWiring, EscInTheMainWindowStopsARecordingAndItsMovieIsStored) {

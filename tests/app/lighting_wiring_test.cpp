@@ -2,7 +2,6 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
-#include "app_test_support.h"
 #include "camera/camera_lighting.h"
 #include "camera/led_controller.h"
 #include "capture/capture_system.h"
@@ -14,6 +13,7 @@
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
+#include "simulated_application.h"
 
 #include <QPushButton>
 
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The application on the demo camera, up to live video; the camera's register model answers.
-class LightingWiring : public TemporaryHomeTest {
+class LightingWiring : public SimulatedApplicationTest {
 protected:
     void start(sim::SimulatedDevice device = sim::demoCamera()) {
         camera_ = std::dynamic_pointer_cast<sim::SimulatedCamera>(device.responder);
@@ -33,26 +33,12 @@ protected:
         sim::SyntheticVideoOptions options;
         options.leds = camera_; // as the demo draws them
         video_ = provider_.attachVideo(info.locationId(), options);
-        services_.scheduler = &scheduler_;
-        services_.usbBus = &bus_;
-        services_.power = &power_;
-        services_.settings = settings_.get();
-        services_.pauser = &pauser_;
-        services_.captureSystem = &system_;
-        services_.quitApplication = [] {
-        };
-        controller_ = std::make_unique<KelvarionController>(services_);
-        controller_->setMainWindow(&window_);
+        makeController();
         controller_->awakeFromNib();
         window_.show();
         controller_->continueLaunchingApplication();
         ASSERT_TRUE(spinUntil([&] { return session().avFirstController() != nullptr; }));
     }
-    ~LightingWiring() override {
-        controller_.reset();
-        mainthread::resetQuitting();
-    }
-    CameraSession& session() { return controller_->camera().session(); }
     bool allQuadrantsLit() const {
         const sim::SimulatedCamera::LedIllumination lit = camera_->ledIllumination();
         return std::all_of(lit.quadrants.begin(), lit.quadrants.end(),
@@ -79,19 +65,7 @@ protected:
     }
     CameraLighting& lighting() { return controller_->camera().lighting(); }
 
-    VirtualScheduler scheduler_;
-    sim::SimulatedUsbBus bus_;
-    sim::SyntheticCaptureDeviceProvider provider_{&bus_};
-    CaptureSystem system_{provider_};
-    std::shared_ptr<sim::SyntheticCaptureDevice> video_;
     std::shared_ptr<sim::SimulatedCamera> camera_;
-    FakePowerService power_;
-    RecordingPauser pauser_;
-    std::unique_ptr<SettingsStore> settings_ =
-        std::make_unique<SettingsStore>(homePath("settings.plist"));
-    KelvarionMainWindow window_;
-    ControllerServices services_;
-    std::unique_ptr<KelvarionController> controller_;
 };
 
 // 1.0 s after live video the lighting start makes the microcontroller object, reads the
