@@ -471,6 +471,12 @@ void CameraSession::shutdownAV() {
         false;
     state_.croppedResolutionCamera = false;
     state_.cameraDisplayName.set(QString());
+    // A frozen still is of this camera: it must not stand over the placeholder or the next
+    // camera's video.
+    if (state_.imageFrozen) {
+        state_.imageFrozen = false;
+        host_.removeFreezeImage();
+    }
 }
 
 void CameraSession::removeCameraMenuItem(int tag) {

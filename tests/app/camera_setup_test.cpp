@@ -548,4 +548,9 @@ TEST_F(CameraSetUp, FreezeTogglesFromTheMainWindowOnly) {
     host.mainKey = true;
     session.getFreezeImage();
     EXPECT_EQ(host.log, QStringList({"freezeImage"}));
+
+    // The frozen still leaves with its camera; the next Freeze freezes anew.
+    session.closeVideoDevice();
+    EXPECT_FALSE(processState().imageFrozen);
+    EXPECT_TRUE(host.log.contains("removeFreezeImage"));
 }
