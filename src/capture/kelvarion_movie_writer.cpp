@@ -87,6 +87,7 @@ void KelvarionMovieWriter::openMovie(const MovieSettings& settings) {
         return;
     }
     fileGeneration_ = settings.generation;
+    framesWritten_ = 0;
     firstTimeUs_ = -1;
     lastTimeUs_ = -1;
     lastMovieTime_ = -1;
@@ -116,6 +117,7 @@ void KelvarionMovieWriter::appendFrame(const VideoFramePtr& frame, std::uint64_t
     case MovieFileWriter::Append::Written:
         lastTimeUs_ = timeUs;
         lastMovieTime_ = movieTime;
+        ++framesWritten_;
         return;
     case MovieFileWriter::Append::Dropped:
         return;

@@ -63,6 +63,8 @@ public:
     // A movie was started and its end not yet told to the delegate.
     bool movieInProgress() const { return active_; }
     std::uint64_t framesDropped() const { return framesDropped_; }
+    // Frames of the current or last movie handed to its file.
+    std::uint64_t framesWritten() const { return framesWritten_; }
     int framesQueued() const { return queuedFrames_; }
 
     // Stops a running movie, waits for the writer thread to finish it and tells the delegate now
@@ -102,6 +104,7 @@ private:
     std::atomic<std::uint64_t> acceptingGeneration_{0};
     std::atomic<int> queuedFrames_{0};
     std::atomic<std::uint64_t> framesDropped_{0};
+    std::atomic<std::uint64_t> framesWritten_{0};
     MovieOutcomeSlot outcomeSlot_;
 
     // Writer thread.

@@ -6,9 +6,11 @@
 #include "capture/color_adjustment_controller.h"
 #include "capture/kelvarion_av_controller.h"
 #include "capture/kelvarion_draw_view.h"
+#include "capture/kelvarion_movie_writer.h"
 #include "capture/live_view_window_handler.h"
 #include "capture/movie_recording.h"
 #include "capture/movie_thumbnail.h"
+#include "capture/real_time_recorder.h"
 #include "capture/recording_actions.h"
 #include "platform/plist_codec.h"
 #include "platform/power/power_service.h"
@@ -72,10 +74,13 @@ protected:
         ASSERT_TRUE(processState().movieRecording);
         ASSERT_NE(controller_->currentMovieRecording(), nullptr);
         ASSERT_TRUE(controller_->currentMovieRecording()->isRecording());
-        for (int i = 0; i < 5; ++i) {
+        // Frames until some reached the file: a loaded machine opens the movie late.
+        KelvarionMovieWriter& writer =
+            controller_->currentMovieRecording()->realTime().movieWriter();
+        ASSERT_TRUE(spinUntil([&] {
             video_->deliverFrames(1);
-            QCoreApplication::processEvents();
-        }
+            return writer.framesWritten() >= 3;
+        }));
     }
 
     QWidget other_;

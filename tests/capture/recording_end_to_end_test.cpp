@@ -1,5 +1,7 @@
 #include "capture/color_filter_chain.h"
+#include "capture/kelvarion_movie_writer.h"
 #include "capture/movie_recording.h"
+#include "capture/real_time_recorder.h"
 #include "capture/real_time_video_controller.h"
 #include "capture/time_lapse_controller.h"
 #include "capture_engine_fixture.h"
@@ -57,6 +59,13 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return video->framesDelivered() > 2; }));
     }
     bool idle() const { return !processState().movieRecording; }
+    // Some frames of the real-time movie reached its file: a loaded machine opens it late.
+    bool someFramesWritten() {
+        auto* recording = dynamic_cast<MovieRecording*>(controller->recorder());
+        return recording &&
+               spinUntil([&] { return recording->realTime().movieWriter().framesWritten() >= 3; },
+                         15000);
+    }
     QString onlyMovie() const {
         const QStringList movies = QDir(moviesFolder).entryList({QStringLiteral("*.mov")});
         return movies.size() == 1 ? QDir(moviesFolder).filePath(movies[0]) : QString();
@@ -154,8 +163,7 @@ TEST_F(RecordingEndToEndTest, TimeLapseFromTheCameraStillsWithAndWithoutColourAd
 TEST_F(RecordingEndToEndTest, UnpluggingTheCameraWhileRecordingReturnsToIdle) {
     startCamera(0);
     actions->automaticallyStartRealTimeForFirstVideo();
-    const std::uint64_t before = video->framesDelivered();
-    ASSERT_TRUE(spinUntil([&] { return video->framesDelivered() > before + 10; }));
+    ASSERT_TRUE(someFramesWritten());
     provider.unplug(video);
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 15000));
     ASSERT_EQ(host->warnings.size(), 1u);
@@ -208,8 +216,7 @@ TEST_F(RecordingEndToEndTest, UnpluggingTheCameraDuringATimeLapseKeepsTheStillsT
 TEST_F(RecordingEndToEndTest, ClosingTheCameraWhileRecordingFinishesTheMovie) {
     startCamera(0);
     actions->automaticallyStartRealTimeForFirstVideo();
-    const std::uint64_t before = video->framesDelivered();
-    ASSERT_TRUE(spinUntil([&] { return video->framesDelivered() > before + 10; }));
+    ASSERT_TRUE(someFramesWritten());
     // As quitting does: Esc, then the camera closes before any event runs.
     actions->manuallyStopRecording();
     controller->closeVideoDevice();
