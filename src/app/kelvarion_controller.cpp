@@ -441,6 +441,10 @@ void KelvarionController::applicationWillTerminate() {
         services_.power->deregisterForSystemPower();
         state.powerNotificationsRegistered = false;
     }
+    // A snapshot save under way ends with its record while the camera side is here to take it;
+    // the camera is closed, so no other save can start.
+    if (services_.captureSystem)
+        services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
     // Workers blocked on the main thread stop waiting; then every worker is joined.
     mainthread::beginQuitting();
     joinWorkerThreads();

@@ -79,9 +79,21 @@ bool SerialQueue::isStopped() const {
     return stopped_;
 }
 
-void SerialQueue::waitUntilIdle() {
+void SerialQueue::waitUntilIdle(bool serveMainThread) {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return finished_ || (tasks_.empty() && !running_); });
+    const auto idle = [this] {
+        return finished_ || (tasks_.empty() && !running_);
+    };
+    if (serveMainThread && mainthread::isMainThread() && !isCurrent()) {
+        while (!idle()) {
+            lock.unlock();
+            mainthread::runQueuedMainTasks();
+            lock.lock();
+            idle_.wait_for(lock, std::chrono::milliseconds(2), idle);
+        }
+        return;
+    }
+    idle_.wait(lock, idle);
 }
 
 std::size_t SerialQueue::pendingCount() const {

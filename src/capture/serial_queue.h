@@ -33,8 +33,8 @@ public:
     void stop(bool serveMainThread = false);
     bool isStopped() const;
 
-    // Waits until every task queued before the call has run (tests, benchmarks).
-    void waitUntilIdle();
+    // Waits until every task queued before the call has run. serveMainThread: as for stop().
+    void waitUntilIdle(bool serveMainThread = false);
     // Tasks queued and not yet finished.
     std::size_t pendingCount() const;
 

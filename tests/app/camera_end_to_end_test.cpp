@@ -178,8 +178,14 @@ TEST_F(CameraEndToEnd, AQuitDuringASnapshotSaveWaitsForTheSave) {
     }
     ASSERT_EQ(QDir(album).entryList({"*.png"}, QDir::Files).size(), 1);
 
+    const QString library = QDir(processState().picturesRootFolder.get())
+                                .filePath(QString::fromLatin1(names::kImageLibraryFileName));
     controller_->requestTermination();
     EXPECT_TRUE(controller_->terminated());
+    // The save ended, with its record, before the quit went on.
+    const auto root = plist::readFile(library);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->toList().size(), 1);
     controller_.reset();
     // The save, had it still been running, now goes on against the destroyed controller.
     std::this_thread::sleep_for(100ms);
