@@ -441,18 +441,14 @@ void KelvarionController::applicationWillTerminate() {
         services_.power->deregisterForSystemPower();
         state.powerNotificationsRegistered = false;
     }
-    // A snapshot save under way ends with its record while the camera side is here to take it;
-    // the camera is closed, so no other save can start.
+    // A snapshot save under way reaches the camera side, which goes with this controller: it ends
+    // here, with its record. The camera is closed, so no other save can start.
     if (services_.captureSystem)
         services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
     // Workers blocked on the main thread stop waiting; then every worker is joined.
     mainthread::beginQuitting();
     joinWorkerThreads();
     observers_.clear();
-    // A snapshot save already under way on the still-completion thread reaches the camera side,
-    // which goes with this controller; no new one can start now the observers are gone.
-    if (services_.captureSystem)
-        services_.captureSystem->stillCompletionQueue()->waitUntilIdle();
 }
 
 void KelvarionController::joinWorkerThreads() {

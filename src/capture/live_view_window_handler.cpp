@@ -1,9 +1,9 @@
 #include "capture/live_view_window_handler.h"
 
-#include "platform/font_resolver.h"
 #include "capture/full_screen_window.h"
 #include "capture/kelvarion_draw_view.h"
 #include "capture/live_view_geometry.h"
+#include "platform/font_resolver.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/process_state.h"

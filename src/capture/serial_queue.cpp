@@ -64,12 +64,7 @@ void SerialQueue::stop(bool serveMainThread) {
         return;
     if (serveMainThread && mainthread::isMainThread()) {
         std::unique_lock lock(mutex_);
-        while (!finished_) {
-            lock.unlock();
-            mainthread::runQueuedMainTasks();
-            lock.lock();
-            idle_.wait_for(lock, std::chrono::milliseconds(2), [this] { return finished_; });
-        }
+        waitServingMainThread(lock, [this] { return finished_; });
     }
     thread_.join();
 }
@@ -84,16 +79,20 @@ void SerialQueue::waitUntilIdle(bool serveMainThread) {
     const auto idle = [this] {
         return finished_ || (tasks_.empty() && !running_);
     };
-    if (serveMainThread && mainthread::isMainThread() && !isCurrent()) {
-        while (!idle()) {
-            lock.unlock();
-            mainthread::runQueuedMainTasks();
-            lock.lock();
-            idle_.wait_for(lock, std::chrono::milliseconds(2), idle);
-        }
-        return;
+    if (serveMainThread && mainthread::isMainThread() && !isCurrent())
+        waitServingMainThread(lock, idle);
+    else
+        idle_.wait(lock, idle);
+}
+
+void SerialQueue::waitServingMainThread(std::unique_lock<std::mutex>& lock,
+                                        const std::function<bool()>& done) {
+    while (!done()) {
+        lock.unlock();
+        mainthread::runQueuedMainTasks();
+        lock.lock();
+        idle_.wait_for(lock, std::chrono::milliseconds(2), done);
     }
-    idle_.wait(lock, idle);
 }
 
 std::size_t SerialQueue::pendingCount() const {

@@ -40,6 +40,10 @@ public:
 
 private:
     void run();
+    // Main thread, lock held: waits for done() while running the tasks handed to the main
+    // thread, for a task of this queue that waits on them.
+    void waitServingMainThread(std::unique_lock<std::mutex>& lock,
+                               const std::function<bool()>& done);
 
     const QString label_;
     mutable std::mutex mutex_;
