@@ -2,8 +2,8 @@
 
 #include "app/camera_session.h"
 #include "app/main_window_camera_host.h"
-#include "camera/camera_lighting.h"
-#include "capture/snapshot_controller.h"
+#include "camera/lighting/camera_lighting.h"
+#include "snapshot/snapshot_controller.h"
 #include "platform/notification_center.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/recording_host.h"
+#include "recording/recording_host.h"
 
 #include <QPointer>
 

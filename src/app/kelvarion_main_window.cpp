@@ -1,6 +1,6 @@
 #include "app/kelvarion_main_window.h"
 
-#include "capture/kelvarion_draw_view.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"

@@ -1,7 +1,7 @@
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
 #include "capture/capture_system.h"
-#include "capture/uvc_capture_device_provider.h"
+#include "capture/uvc/uvc_capture_device_provider.h"
 #include "platform/power/logind_power_service.h"
 #include "platform/revision.h"
 #include "platform/scheduler.h"

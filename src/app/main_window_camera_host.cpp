@@ -2,9 +2,9 @@
 
 #include "app/kelvarion_main_window.h"
 #include "capture/kelvarion_av_controller.h"
-#include "capture/kelvarion_draw_view.h"
-#include "capture/live_view_window_handler.h"
-#include "capture/shutter_sound.h"
+#include "liveview/kelvarion_draw_view.h"
+#include "liveview/live_view_window_handler.h"
+#include "snapshot/shutter_sound.h"
 #include "platform/strings_table.h"
 
 #include <QLabel>

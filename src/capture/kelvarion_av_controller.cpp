@@ -1,7 +1,7 @@
 #include "capture/kelvarion_av_controller.h"
 
-#include "capture/color_adjustment_controller.h"
-#include "capture/kelvarion_draw_view.h"
+#include "liveview/color_adjustment_controller.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/revision.h"

@@ -4,7 +4,7 @@
 #include "app/kelvarion_main_window.h"
 #include "camera/led_control.h"
 #include "capture/capture_system.h"
-#include "capture/kelvarion_draw_view.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/archive_codec.h"
 #include "platform/plist_codec.h"
 #include "platform/power/power_service.h"

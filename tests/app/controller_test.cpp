@@ -3,7 +3,7 @@
 #include "app/update_check.h"
 #include "app_test_support.h"
 #include "camera/find_connected_cameras.h"
-#include "capture/kelvarion_draw_view.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"

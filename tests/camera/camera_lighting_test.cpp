@@ -1,5 +1,5 @@
-#include "camera/camera_lighting.h"
-#include "camera/led_controller.h"
+#include "camera/lighting/camera_lighting.h"
+#include "camera/lighting/led_controller.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "lighting_rig.h"
 #include "platform/notification_names.h"

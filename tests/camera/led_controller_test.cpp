@@ -1,4 +1,4 @@
-#include "camera/led_controller.h"
+#include "camera/lighting/led_controller.h"
 #include "platform/notification_names.h"
 #include "platform/revision.h"
 

@@ -1,4 +1,4 @@
-#include "camera/led_state_cycle.h"
+#include "camera/lighting/led_state_cycle.h"
 #include "lighting_rig.h"
 
 #include <gtest/gtest.h>

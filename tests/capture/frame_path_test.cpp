@@ -1,8 +1,8 @@
 #include "capture/color_filter_chain.h"
 #include "capture/frame_decoder.h"
 #include "capture/jpeg_codec.h"
-#include "capture/kelvarion_draw_view.h"
-#include "capture_engine_fixture.h"
+#include "liveview/kelvarion_draw_view.h"
+#include "support/capture_engine_fixture.h"
 
 #include <QImage>
 

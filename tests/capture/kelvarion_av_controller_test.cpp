@@ -1,4 +1,4 @@
-#include "capture_engine_fixture.h"
+#include "support/capture_engine_fixture.h"
 #include "platform/revision.h"
 #include "platform/system_log.h"
 

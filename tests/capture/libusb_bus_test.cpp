@@ -1,4 +1,4 @@
-#include "capture/uvc_capture_device_provider.h"
+#include "capture/uvc/uvc_capture_device_provider.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/libusb_camera_connection.h"
 

@@ -1,4 +1,4 @@
-#include "capture/uvc_format_list.h"
+#include "capture/uvc/uvc_format_list.h"
 
 #include <gtest/gtest.h>
 #include <libuvc/libuvc.h>

@@ -7,7 +7,7 @@
 #include "camera_profile.h"
 #include "capture/capture_device_format.h"
 #include "capture/frame_decoder.h"
-#include "capture/uvc_capture_device_provider.h"
+#include "capture/uvc/uvc_capture_device_provider.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/usb/libusb_bus.h"

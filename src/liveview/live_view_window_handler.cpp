@@ -1,0 +1,278 @@
+#include "liveview/live_view_window_handler.h"
+
+#include "liveview/full_screen_window.h"
+#include "liveview/kelvarion_draw_view.h"
+#include "liveview/live_view_geometry.h"
+#include "platform/font_resolver.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/process_state.h"
+#include "platform/settings_store.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFontDialog>
+#include <QScreen>
+
+namespace kelvarion {
+
+namespace {
+constexpr int kDefaultFontSize = 12;
+} // namespace
+
+LiveViewWindowHandler::LiveViewWindowHandler(KelvarionDrawView* liveView, QWidget* mainWindow,
+                                             Hooks hooks, SettingsStore* settings,
+                                             NotificationCenter* center)
+    : liveView_(liveView)
+    , mainWindow_(mainWindow)
+    , hooks_(std::move(hooks))
+    , settings_(settings ? *settings : SettingsStore::standard())
+    , center_(center ? *center : NotificationCenter::defaultCenter())
+    , frontWindow_(mainWindow) {
+    if (!hooks_.mainWindowIsKey)
+        hooks_.mainWindowIsKey = [this] {
+            return mainWindow_ && mainWindow_->isActiveWindow();
+        };
+    if (!hooks_.fullScreenWindowIsKey)
+        hooks_.fullScreenWindowIsKey = [this] {
+            return fullScreenWindow_ && fullScreenWindow_->isActiveWindow();
+        };
+    if (!hooks_.mainScreenFrame)
+        hooks_.mainScreenFrame = []() -> std::optional<QRect> {
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                return screen->geometry();
+            return std::nullopt;
+        };
+    if (!hooks_.movieRecording)
+        hooks_.movieRecording = [] {
+            return processState().movieRecording.load();
+        };
+
+    fontNameSetting_ = settings_.stringForKey(QString::fromLatin1(names::pref::kFontName));
+    if (fontNameSetting_.isEmpty())
+        fontNameSetting_ = QStringLiteral("Helvetica");
+    currentFont_ = FontResolver::font(fontNameSetting_, kDefaultFontSize);
+
+    // The font panel acts on the window that was in front before it.
+    if (qApp != nullptr)
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now == nullptr)
+                return;
+            QWidget* window = now->window();
+            if (window != fontPanel_)
+                frontWindow_ = window;
+        });
+}
+
+LiveViewWindowHandler::~LiveViewWindowHandler() {
+    delete fontPanel_.data();
+    delete fullScreenWindow_.data();
+}
+
+void LiveViewWindowHandler::setNativeMicroscopeResolution(const QSize& size) {
+    nativeMicroscopeResolutionWidth_ = static_cast<float>(size.width());
+    nativeMicroscopeResolutionHeight_ = static_cast<float>(size.height());
+    currentImageRatio_ = live_view_geometry::imageRatio(size.width(), size.height());
+    digitalZoom_.setImageSize(QSizeF(size));
+    maxDigitalZoomValue_ = digitalZoom_.maxZoomValue();
+    updateDigitalZoom(1.0f);
+}
+
+void LiveViewWindowHandler::getDigitalZoom(bool senderIsMenuItem, int tag) {
+    if (!senderIsMenuItem)
+        return;
+    const bool keyWindow =
+        hooks_.mainWindowIsKey() || (microscopeViewIsFullScreen_ && hooks_.fullScreenWindowIsKey());
+    if (!keyWindow)
+        return;
+    updateDigitalZoom(live_view_geometry::steppedZoomFactor(digitalZoom_.zoomFactor(), tag,
+                                                            maxDigitalZoomValue_));
+}
+
+void LiveViewWindowHandler::updateDigitalZoom(float factor) {
+    digitalZoom_.setZoomFactor(factor);
+    if (liveView_ != nullptr)
+        liveView_->setZoom(factor, digitalZoom_.zoomedImageRect());
+    if (hooks_.showZoomText)
+        hooks_.showZoomText(
+            QString::asprintf("%.2f", static_cast<double>(digitalZoom_.zoomFactor())));
+}
+
+void LiveViewWindowHandler::cancelFullScreenMode() {
+    if (microscopeViewIsFullScreen_) {
+        toggleFullScreenFromMainWindow();
+        return;
+    }
+    if (hooks_.movieRecording()) {
+        if (hooks_.manuallyStopRecording)
+            hooks_.manuallyStopRecording();
+        return;
+    }
+    if (hooks_.leaveMeasurementFullScreen)
+        hooks_.leaveMeasurementFullScreen();
+}
+
+void LiveViewWindowHandler::toggleFullScreenFromMainWindow() {
+    if (microscopeViewIsFullScreen_)
+        leaveFullScreen();
+    else
+        enterFullScreen();
+}
+
+void LiveViewWindowHandler::enterFullScreen() {
+    if (liveView_ == nullptr)
+        return;
+    const std::optional<QRect> screen = hooks_.mainScreenFrame();
+    if (!screen)
+        return;
+    const QRectF rect = live_view_geometry::fullScreenRect(
+        QRectF(*screen), nativeMicroscopeResolutionWidth_, nativeMicroscopeResolutionHeight_);
+
+    microscopeDrawViewRect_ = liveView_->geometry();
+    microscopeDrawViewSuper_ = liveView_->parentWidget();
+    savedLayout_ = microscopeDrawViewSuper_ ? microscopeDrawViewSuper_->layout() : nullptr;
+    savedLayoutIndex_ = savedLayout_ ? savedLayout_->indexOf(liveView_) : -1;
+    auto* savedBox = qobject_cast<QBoxLayout*>(savedLayout_.data());
+    savedStretch_ = savedBox && savedLayoutIndex_ >= 0 ? savedBox->stretch(savedLayoutIndex_) : 0;
+
+    // The window covers the screen; the live view inside it may be wider than the screen.
+    auto* window = new FullScreenWindow(&center_);
+    window->setGeometry(*screen);
+    liveView_->setParent(window);
+    liveView_->setGeometry(
+        QRect(qRound(rect.x() - screen->x()), 0, qRound(rect.width()), screen->height()));
+    liveView_->show();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    liveView_->setFocus();
+    fullScreenWindow_ = window;
+
+    liveView_->setFullScreenMode(true, QSize(qRound(rect.width()), qRound(rect.height())));
+    microscopeViewIsFullScreen_ = true;
+}
+
+void LiveViewWindowHandler::leaveFullScreen() {
+    if (fullScreenWindow_)
+        fullScreenWindow_->hide();
+    microscopeViewIsFullScreen_ = false;
+    if (liveView_ != nullptr) {
+        liveView_->setFullScreenMode(false, QSize());
+        liveView_->setParent(microscopeDrawViewSuper_);
+        if (auto* box = qobject_cast<QBoxLayout*>(savedLayout_.data());
+            box && savedLayoutIndex_ >= 0)
+            box->insertWidget(savedLayoutIndex_, liveView_, savedStretch_);
+        else if (savedLayout_)
+            savedLayout_->addWidget(liveView_);
+        else
+            liveView_->setGeometry(microscopeDrawViewRect_);
+        liveView_->show();
+    }
+    microscopeDrawViewSuper_ = nullptr;
+    savedLayout_ = nullptr;
+    savedLayoutIndex_ = -1;
+    // Esc may have come from inside the window: it goes once its event is handled.
+    if (fullScreenWindow_)
+        fullScreenWindow_->deleteLater();
+    fullScreenWindow_ = nullptr;
+}
+
+void LiveViewWindowHandler::setLiveTimeStamp(bool on) {
+    if (hooks_.setDrawLiveTimeStamp)
+        hooks_.setDrawLiveTimeStamp(on);
+    if (liveView_ != nullptr)
+        liveView_->toggleLiveTimestamp(on);
+    addLiveTimestampFirstVideo_ = on;
+}
+
+void LiveViewWindowHandler::toggleLiveTimeStamp() {
+    const bool on = hooks_.mainWindowIsKey() && !addLiveTimestampFirstVideo_;
+    setLiveTimeStamp(on);
+    settings_.setBool(QString::fromLatin1(names::pref::kActivateTimestamp), on);
+}
+
+void LiveViewWindowHandler::applyActivateTimestampPreference() {
+    setLiveTimeStamp(settings_.boolForKey(QString::fromLatin1(names::pref::kActivateTimestamp)));
+}
+
+QSize LiveViewWindowHandler::windowWillResize(const QSize& proposed) const {
+    return live_view_geometry::windowSizeForProposedSize(QSizeF(proposed), currentImageRatio_)
+        .toSize();
+}
+
+void LiveViewWindowHandler::windowDidResize() {
+    if (liveView_ == nullptr)
+        return;
+    const QRect frame = liveView_->geometry();
+    const QSize size =
+        live_view_geometry::liveViewSize(QSizeF(frame.size()), currentImageRatio_).toSize();
+    liveView_->resize(size);
+    liveView_->updateAVLayer(size);
+    const QRect mainFrame = mainWindow_ ? mainWindow_->frameGeometry() : QRect();
+    if (hooks_.updateCommentOverlay)
+        hooks_.updateCommentOverlay(mainFrame, frame);
+    if (hooks_.updateLiveOverlay)
+        hooks_.updateLiveOverlay(mainFrame, frame);
+    liveView_->setNeedsDisplay();
+}
+
+void LiveViewWindowHandler::windowDidMove() {
+    if (hooks_.updateCommentOverlay && liveView_ != nullptr)
+        hooks_.updateCommentOverlay(mainWindow_ ? mainWindow_->frameGeometry() : QRect(),
+                                    liveView_->geometry());
+}
+
+void LiveViewWindowHandler::tabViewWillSelectTabViewItem(int index) {
+    if (hooks_.removeThumbnailTrackingRects)
+        hooks_.removeThumbnailTrackingRects(
+            QString::fromLatin1(index == 0 ? names::kMovieClips : names::kImageClips));
+}
+
+void LiveViewWindowHandler::openFontPanel() {
+    if (!fontPanel_) {
+        fontPanel_ = new QFontDialog();
+        fontPanel_->setModal(false);
+        fontPanel_->setOption(QFontDialog::NoButtons, false);
+        connect(fontPanel_, &QFontDialog::currentFontChanged, this,
+                [this](const QFont& font) { kelvarionChangeFont(font); });
+    }
+    {
+        const QSignalBlocker blocker(fontPanel_);
+        fontPanel_->setCurrentFont(currentFont_);
+    }
+    fontPanel_->show();
+    fontPanel_->raise();
+    fontPanel_->activateWindow();
+}
+
+QWidget* LiveViewWindowHandler::frontmostWindow() const {
+    if (hooks_.frontmostWindow)
+        return hooks_.frontmostWindow();
+    return frontWindow_ ? frontWindow_.data() : mainWindow_.data();
+}
+
+void LiveViewWindowHandler::kelvarionChangeFont(const QFont& font) {
+    currentFont_ = font;
+    fontNameSetting_ = font.family();
+    const int size = font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
+    QWidget* front = frontmostWindow();
+    const FrontWindow kind = front == mainWindow_    ? FrontWindow::MainWindow
+                             : hooks_.classifyWindow ? hooks_.classifyWindow(front)
+                                                     : FrontWindow::Other;
+    const QFont named = FontResolver::font(fontNameSetting_, size);
+    switch (kind) {
+    case FrontWindow::MainWindow:
+        // The live view's own font size has no visible effect.
+        break;
+    case FrontWindow::LiveOverlay:
+        if (hooks_.setLiveOverlayFont)
+            hooks_.setLiveOverlayFont(front, named);
+        break;
+    case FrontWindow::Other:
+        if (hooks_.setMeasurementWindowsFont)
+            hooks_.setMeasurementWindowsFont(front, named);
+        break;
+    }
+}
+
+} // namespace kelvarion

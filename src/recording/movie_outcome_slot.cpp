@@ -1,0 +1,28 @@
+#include "recording/movie_outcome_slot.h"
+
+#include "platform/main_thread.h"
+
+namespace kelvarion {
+
+void MovieOutcomeSlot::put(MovieOutcome outcome, const std::weak_ptr<int>& alive,
+                           std::function<void()> deliver) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(outcome);
+    }
+    mainthread::runOnMain([alive, deliver = std::move(deliver)] {
+        if (alive.lock())
+            deliver();
+    });
+}
+
+std::optional<MovieOutcome> MovieOutcomeSlot::take() {
+    std::optional<MovieOutcome> outcome;
+    {
+        std::lock_guard lock(mutex_);
+        outcome.swap(pending_);
+    }
+    return outcome;
+}
+
+} // namespace kelvarion

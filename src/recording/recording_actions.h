@@ -1,0 +1,79 @@
+#pragma once
+
+#include "recording/real_time_video_controller.h"
+#include "recording/time_lapse_controller.h"
+#include "platform/notification_center.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+
+class QDialog;
+
+namespace kelvarion {
+
+class MovieRecording;
+class RecordingHost;
+class Scheduler;
+
+// The application controller's recording operations: the two sheets, the start from the camera
+// button, the manual stop, and the handling of "Kelvarion Movie Status Notification" (status
+// texts, the finished movie's thumbnail, grid cell and library record). The recording state
+// (processState().movieRecording and recordingMode) is set before a start is posted and cleared
+// by the one status that ends each recording, success or failure. Thread: main (status posted on
+// other threads is handled on the main thread).
+class RecordingActions {
+public:
+    using SheetRunner = std::function<void(QDialog&)>;
+
+    RecordingActions(RecordingHost& host, Scheduler& scheduler);
+    ~RecordingActions();
+    RecordingActions(const RecordingActions&) = delete;
+    RecordingActions& operator=(const RecordingActions&) = delete;
+
+    // The capture controller's recordings, or null while there is none.
+    using RecorderProvider = std::function<MovieRecording*()>;
+    void setRecorderProvider(RecorderProvider provider) { recorderProvider_ = std::move(provider); }
+    // Runs a sheet to its end; by default as a window-modal dialog of the main window. The
+    // scheduler's modal session is on meanwhile, so default-mode timers wait.
+    void setSheetRunner(SheetRunner runner) { sheetRunner_ = std::move(runner); }
+
+    void showRealTimeVideoWindowForFirstVideo();
+    void automaticallyStartRealTimeForFirstVideo();
+    void showTimeLapseWindowForFirstVideo();
+    void manuallyStopRecording();
+    // Quitting: ends a running recording and handles its movie before the process ends.
+    void finishRecordingBeforeQuit();
+
+    // Handler of "Kelvarion Movie Status Notification", on any thread.
+    void movieStatusUpdate(const Notification& notification);
+    void setRealTimeMovieRecordingMessage(const QVariantMap& status);
+    void updateTimeLapseFirstMovieFrameCount(const QVariantMap& status);
+    void addMovieSaveThumbnail(const QVariantMap& status);
+    void movieRecordingFailed(const QVariantMap& status);
+
+    RealTimeVideoController* realTimeVideoController() const { return realTime_.data(); }
+    TimeLapseController* timeLapseController() const { return timeLapse_.data(); }
+
+private:
+    void runSheet(QDialog& sheet);
+    void beginRecording(int mode, const char* notification, const QVariantMap& settings);
+    void endRecordingState();
+    // The real-time sheet, made on first use; both real-time starts go through its handler.
+    void ensureRealTimeController();
+    // Thumbnail, grid cell and record of a movie file; false when the movie cannot be read.
+    bool addFinishedMovie(const QString& movieFilename);
+
+    RecordingHost& host_;
+    Scheduler& scheduler_;
+    MovieRecording* recorder() const { return recorderProvider_ ? recorderProvider_() : nullptr; }
+
+    RecorderProvider recorderProvider_;
+    SheetRunner sheetRunner_;
+    // Children of the main window, made on first use.
+    QPointer<RealTimeVideoController> realTime_;
+    QPointer<TimeLapseController> timeLapse_;
+};
+
+} // namespace kelvarion

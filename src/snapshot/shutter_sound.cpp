@@ -1,0 +1,26 @@
+#include "snapshot/shutter_sound.h"
+
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace kelvarion {
+
+BundleShutterSound::BundleShutterSound(const QString& resource)
+    : effect_(std::make_unique<QSoundEffect>()) {
+    effect_->setSource(QUrl(resource));
+}
+
+BundleShutterSound::~BundleShutterSound() = default;
+
+bool BundleShutterSound::isPlaying() const {
+    return effect_->isPlaying();
+}
+
+void BundleShutterSound::play() {
+    // A sound that failed to load (no audio device, missing file) is skipped.
+    if (effect_->status() == QSoundEffect::Error)
+        return;
+    effect_->play();
+}
+
+} // namespace kelvarion

@@ -1,0 +1,385 @@
+#include "liveview/digital_zoom.h"
+#include "platform/font_resolver.h"
+#include "liveview/kelvarion_draw_view.h"
+#include "liveview/live_view_geometry.h"
+#include "liveview/live_view_window_handler.h"
+#include "platform/notification_center.h"
+#include "platform/settings_store.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kelvarion;
+namespace geometry = kelvarion::live_view_geometry;
+
+TEST(DigitalZoom, ImageSizeAndCentredCrop) {
+    DigitalZoom zoom;
+    zoom.setImageSize(QSizeF(320, 240));
+    EXPECT_FLOAT_EQ(zoom.maxZoomValue(), 2.0f);
+    zoom.setImageSize(QSizeF(640, 480));
+    EXPECT_FLOAT_EQ(zoom.maxZoomValue(), 4.0f);
+    EXPECT_FLOAT_EQ(zoom.zoomFactor(), 1.0f);
+    EXPECT_EQ(zoom.zoomedImageRect(), QRectF(0, 0, 640, 480));
+    zoom.setZoomFactor(3.0f);
+    EXPECT_EQ(zoom.zoomedImageRect(), QRectF(213, 160, 213, 160));
+    zoom.setZoomFactor(1.5f);
+    EXPECT_EQ(zoom.zoomedImageRect(), QRectF(107, 80, 426, 320));
+    // A zero factor is left to the callers, but gives no undefined arithmetic.
+    zoom.setZoomFactor(0.0f);
+    EXPECT_EQ(zoom.zoomedImageRect().width(), 0.0);
+}
+
+TEST(LiveViewGeometry, ZoomStepsStayWithinOneAndTheMaximum) {
+    float factor = 1.0f;
+    factor = geometry::steppedZoomFactor(factor, 1, 4.0f);
+    EXPECT_EQ(QString::asprintf("%.2f", static_cast<double>(factor)), QStringLiteral("1.10"));
+    for (int i = 0; i < 40; ++i)
+        factor = geometry::steppedZoomFactor(factor, 1, 4.0f);
+    EXPECT_FLOAT_EQ(factor, 4.0f);
+    for (int i = 0; i < 40; ++i)
+        factor = geometry::steppedZoomFactor(factor, 0, 4.0f);
+    EXPECT_FLOAT_EQ(factor, 1.0f);
+    EXPECT_FLOAT_EQ(geometry::steppedZoomFactor(1.0f, 7, 4.0f), 1.0f);
+}
+
+TEST(LiveViewGeometry, FullScreenRectangle) {
+    struct Case {
+        QRectF screen;
+        double nativeWidth, nativeHeight;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 2560, 1440), 640, 480, QRectF(320, 0, 1920, 1440)},
+        {QRectF(0, 0, 1280, 800), 1280, 720, QRectF(-71.111, 0, 1422.222, 800)},
+        // No usable native size: the whole screen.
+        {QRectF(0, 0, 1920, 1080), 640, 0, QRectF(0, 0, 1920, 1080)},
+        {QRectF(0, 0, 1920, 1080), 0, 0, QRectF(0, 0, 1920, 1080)},
+    };
+    for (const Case& c : cases) {
+        const QRectF r = geometry::fullScreenRect(c.screen, c.nativeWidth, c.nativeHeight);
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-3);
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-3);
+        EXPECT_EQ(r.y(), c.expected.y());
+        EXPECT_EQ(r.height(), c.expected.height());
+    }
+}
+
+TEST(LiveViewGeometry, WindowFollowsTheCameraRatio) {
+    EXPECT_NEAR(geometry::windowSizeForProposedSize(QSizeF(870, 300), 4.0f / 3.0f).height(), 540.0,
+                1e-3);
+    EXPECT_EQ(geometry::windowSizeForProposedSize(QSizeF(870, 300), 4.0f / 3.0f).width(), 870.0);
+    EXPECT_NEAR(geometry::liveViewSize(QSizeF(500, 480), 4.0f / 3.0f).width(), 640.0, 1e-3);
+    // Zero or unknown ratios keep the proposal.
+    const float bad[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (float ratio : bad) {
+        EXPECT_EQ(geometry::windowSizeForProposedSize(QSizeF(870, 300), ratio), QSizeF(870, 300));
+        EXPECT_EQ(geometry::liveViewSize(QSizeF(500, 480), ratio), QSizeF(500, 480));
+    }
+    EXPECT_EQ(geometry::imageRatio(640, 0), 0.0f);
+    EXPECT_FLOAT_EQ(geometry::imageRatio(640, 480), 4.0f / 3.0f);
+}
+
+namespace {
+
+class LiveViewWindowTest : public ::testing::Test {
+protected:
+    LiveViewWindowTest() {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QWidget(&mainWindow));
+        layout->addWidget(view, 1);
+        mainWindow.resize(870, 540);
+        hooks.mainWindowIsKey = [this] {
+            return mainKey;
+        };
+        hooks.fullScreenWindowIsKey = [this] {
+            return fullScreenKey;
+        };
+        hooks.mainScreenFrame = [this] {
+            return screen;
+        };
+        hooks.setDrawLiveTimeStamp = [this](bool on) {
+            captureStamp = on;
+        };
+        hooks.movieRecording = [this] {
+            return recording;
+        };
+        hooks.manuallyStopRecording = [this] {
+            trace += "stop-recording ";
+        };
+        hooks.leaveMeasurementFullScreen = [this] {
+            trace += "measurement ";
+            return true;
+        };
+        hooks.showZoomText = [this](const QString& text) {
+            zoomText = text;
+        };
+        hooks.removeThumbnailTrackingRects = [this](const QString& grid) {
+            trace += grid + " ";
+        };
+        hooks.classifyWindow = [this](QWidget* w) {
+            return w == &overlayWindow ? LiveViewWindowHandler::FrontWindow::LiveOverlay
+                                       : LiveViewWindowHandler::FrontWindow::Other;
+        };
+        hooks.setLiveOverlayFont = [this](QWidget*, const QFont& f) {
+            trace += "overlay-font:" + f.family() + " ";
+        };
+        hooks.setMeasurementWindowsFont = [this](QWidget*, const QFont&) {
+            trace += "measurement-font ";
+        };
+    }
+
+    ~LiveViewWindowTest() override {
+        handler_.reset();
+        // A view taken out of the main window is deleted here.
+        if (view->parentWidget() == nullptr)
+            delete view;
+    }
+
+    LiveViewWindowHandler& handler() {
+        if (!handler_)
+            handler_ = std::make_unique<LiveViewWindowHandler>(view, &mainWindow, hooks, &settings,
+                                                               &center);
+        return *handler_;
+    }
+
+    QWidget mainWindow;
+    QVBoxLayout* layout = new QVBoxLayout(&mainWindow);
+    VirtualScheduler scheduler;
+    NotificationCenter center;
+    KelvarionDrawView* view = new KelvarionDrawView(nullptr, &scheduler, &center);
+    SettingsStore settings;
+    LiveViewWindowHandler::Hooks hooks;
+    std::unique_ptr<LiveViewWindowHandler> handler_;
+    bool mainKey = true;
+    bool fullScreenKey = false;
+    bool recording = false;
+    bool captureStamp = false;
+    std::optional<QRect> screen = QRect(0, 0, 2560, 1440);
+    QString zoomText;
+    QString trace;
+    QWidget overlayWindow;
+};
+
+} // namespace
+
+TEST_F(LiveViewWindowTest, ZoomMenuSteps) {
+    handler().setNativeMicroscopeResolution(QSize(640, 480));
+    EXPECT_EQ(zoomText, QStringLiteral("1.00"));
+    EXPECT_FLOAT_EQ(handler().maxDigitalZoomValue(), 4.0f);
+    handler().getDigitalZoom(true, 1);
+    EXPECT_EQ(zoomText, QStringLiteral("1.10"));
+    // Not a menu item, or no key window: nothing.
+    handler().getDigitalZoom(false, 1);
+    mainKey = false;
+    handler().getDigitalZoom(true, 1);
+    EXPECT_EQ(zoomText, QStringLiteral("1.10"));
+    mainKey = true;
+    for (int i = 0; i < 35; ++i)
+        handler().getDigitalZoom(true, 1);
+    EXPECT_EQ(zoomText, QStringLiteral("4.00"));
+    handler().getDigitalZoom(true, 2);
+    EXPECT_EQ(zoomText, QStringLiteral("3.90"));
+    EXPECT_EQ(handler().digitalZoom().zoomedImageRect().width(), 164.0);
+    // A new native size starts again at 1.
+    handler().setNativeMicroscopeResolution(QSize(320, 240));
+    EXPECT_EQ(zoomText, QStringLiteral("1.00"));
+    EXPECT_FLOAT_EQ(handler().maxDigitalZoomValue(), 2.0f);
+}
+
+TEST_F(LiveViewWindowTest, FullScreenInAndOut) {
+    handler().setNativeMicroscopeResolution(QSize(640, 480));
+    view->setAVLayer();
+    const int index = layout->indexOf(view);
+    handler().toggleFullScreenFromMainWindow();
+    ASSERT_TRUE(handler().microscopeViewIsFullScreen());
+    FullScreenWindow* window = handler().fullScreenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 2560, 1440));
+    EXPECT_EQ(view->parentWidget(), window);
+    EXPECT_EQ(view->geometry(), QRect(320, 0, 1920, 1440));
+    EXPECT_TRUE(view->model().fullScreenEscMessagePending());
+    EXPECT_EQ(view->model().fullScreenMessage().fontSize(), 28);
+    // Zoom works from the full-screen window while it is key.
+    mainKey = false;
+    fullScreenKey = true;
+    handler().getDigitalZoom(true, 1);
+    EXPECT_EQ(zoomText, QStringLiteral("1.10"));
+
+    handler().cancelFullScreenMode();
+    EXPECT_FALSE(handler().microscopeViewIsFullScreen());
+    EXPECT_EQ(handler().fullScreenWindow(), nullptr);
+    EXPECT_EQ(view->parentWidget(), &mainWindow);
+    EXPECT_EQ(layout->indexOf(view), index);
+    EXPECT_EQ(layout->stretch(index), 1);
+    EXPECT_FALSE(view->model().fullScreenEscMessagePending());
+    // Zoom keys in the full-screen window no longer count.
+    handler().getDigitalZoom(true, 1);
+    EXPECT_EQ(zoomText, QStringLiteral("1.10"));
+    QApplication::processEvents(); // the window's deferred deletion
+}
+
+TEST_F(LiveViewWindowTest, NoScreenNoFullScreen) {
+    screen.reset();
+    handler().toggleFullScreenFromMainWindow();
+    EXPECT_FALSE(handler().microscopeViewIsFullScreen());
+    EXPECT_EQ(view->parentWidget(), &mainWindow);
+}
+
+TEST_F(LiveViewWindowTest, FullScreenWithoutANativeSizeCoversTheScreen) {
+    handler().toggleFullScreenFromMainWindow();
+    ASSERT_TRUE(handler().microscopeViewIsFullScreen());
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 2560, 1440));
+    handler().toggleFullScreenFromMainWindow();
+    QApplication::processEvents();
+}
+
+TEST_F(LiveViewWindowTest, EscPriority) {
+    struct Case {
+        bool fullScreen, recording;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {true, true, ""},
+        {false, true, "stop-recording "},
+        {false, false, "measurement "},
+    };
+    for (const Case& c : cases) {
+        trace.clear();
+        recording = c.recording;
+        if (c.fullScreen)
+            handler().toggleFullScreenFromMainWindow();
+        handler().cancelFullScreenMode();
+        EXPECT_FALSE(handler().microscopeViewIsFullScreen());
+        EXPECT_EQ(trace.toStdString(), c.trace);
+    }
+    QApplication::processEvents();
+}
+
+TEST_F(LiveViewWindowTest, TimeStampSwitchIsStored) {
+    view->setAVLayer();
+    handler().toggleLiveTimeStamp();
+    EXPECT_TRUE(handler().addLiveTimestampFirstVideo());
+    EXPECT_TRUE(captureStamp);
+    EXPECT_NE(view->model().timestampLayer(), nullptr);
+    EXPECT_TRUE(settings.boolForKey(QStringLiteral("ActivateTimestamp")));
+    handler().toggleLiveTimeStamp();
+    EXPECT_FALSE(handler().addLiveTimestampFirstVideo());
+    EXPECT_EQ(view->model().timestampLayer(), nullptr);
+    EXPECT_FALSE(settings.boolForKey(QStringLiteral("ActivateTimestamp")));
+    // While another window is key the menu action turns it off.
+    handler().toggleLiveTimeStamp();
+    mainKey = false;
+    handler().toggleLiveTimeStamp();
+    EXPECT_FALSE(handler().addLiveTimestampFirstVideo());
+    EXPECT_FALSE(settings.boolForKey(QStringLiteral("ActivateTimestamp")));
+}
+
+TEST_F(LiveViewWindowTest, CameraSetUpAppliesTheStoredTimeStampWhateverWindowIsKey) {
+    settings.setBool(QStringLiteral("ActivateTimestamp"), true);
+    mainKey = false;
+    view->setAVLayer();
+    handler().applyActivateTimestampPreference();
+    EXPECT_TRUE(handler().addLiveTimestampFirstVideo());
+    EXPECT_TRUE(captureStamp);
+    EXPECT_NE(view->model().timestampLayer(), nullptr);
+    EXPECT_TRUE(settings.boolForKey(QStringLiteral("ActivateTimestamp")));
+}
+
+TEST_F(LiveViewWindowTest, ResizingKeepsTheCameraRatio) {
+    QRect comment, liveOverlay;
+    hooks.updateCommentOverlay = [&](const QRect&, const QRect& viewFrame) {
+        comment = viewFrame;
+    };
+    hooks.updateLiveOverlay = [&](const QRect&, const QRect& viewFrame) {
+        liveOverlay = viewFrame;
+    };
+    handler().setNativeMicroscopeResolution(QSize(640, 480));
+    EXPECT_EQ(handler().windowWillResize(QSize(870, 100)), QSize(870, 540));
+    view->setParent(nullptr);
+    view->setGeometry(10, 20, 500, 480);
+    view->setAVLayer();
+    handler().windowDidResize();
+    EXPECT_EQ(view->size(), QSize(640, 480));
+    EXPECT_EQ(view->model().layer(LayerKind::Video)->frame, QRectF(0, 0, 640, 480));
+    EXPECT_EQ(comment, QRect(10, 20, 500, 480)); // the frame before the change
+    EXPECT_EQ(liveOverlay, comment);
+    EXPECT_TRUE(view->model().needsLayerUpdate());
+    comment = QRect();
+    handler().windowDidMove();
+    EXPECT_EQ(comment, QRect(10, 20, 640, 480));
+}
+
+TEST_F(LiveViewWindowTest, UnknownRatioLeavesTheWindowAlone) {
+    handler().setNativeMicroscopeResolution(QSize(640, 0));
+    EXPECT_EQ(handler().windowWillResize(QSize(870, 333)), QSize(870, 333));
+    view->setParent(nullptr);
+    view->resize(500, 400);
+    handler().windowDidResize();
+    EXPECT_EQ(view->size(), QSize(500, 400));
+}
+
+TEST_F(LiveViewWindowTest, ThumbnailTabs) {
+    handler().tabViewWillSelectTabViewItem(0);
+    handler().tabViewWillSelectTabViewItem(1);
+    EXPECT_EQ(trace, QStringLiteral("movieClips imageClips "));
+}
+
+TEST_F(LiveViewWindowTest, FontPanelActsOnTheFrontmostWindow) {
+    QWidget* front = &mainWindow;
+    hooks.frontmostWindow = [&] {
+        return front;
+    };
+    settings.setString(QStringLiteral("FontName"), QStringLiteral("Monaco"));
+    EXPECT_EQ(handler().fontNameSetting(), QStringLiteral("Monaco"));
+    handler().openFontPanel();
+    ASSERT_NE(handler().fontPanel(), nullptr);
+    EXPECT_FALSE(handler().fontPanel()->isModal());
+    EXPECT_TRUE(handler().fontPanel()->isVisible());
+    EXPECT_TRUE(trace.isEmpty()); // opening changes nothing
+
+    QFont picked(QStringLiteral("DejaVu Serif"));
+    picked.setPointSize(20);
+    // Main window in front: only the remembered name changes.
+    handler().kelvarionChangeFont(picked);
+    EXPECT_EQ(handler().fontNameSetting(), picked.family());
+    EXPECT_TRUE(trace.isEmpty());
+    // The live overlay's window in front: the font named so, at that size.
+    front = &overlayWindow;
+    handler().kelvarionChangeFont(picked);
+    EXPECT_EQ(trace, QStringLiteral("overlay-font:") + picked.family() + QStringLiteral(" "));
+    trace.clear();
+    // Any other window: its measurement windows.
+    QWidget other;
+    front = &other;
+    handler().kelvarionChangeFont(picked);
+    EXPECT_EQ(trace, QStringLiteral("measurement-font "));
+}
+
+TEST(FontResolver, StoredNamesFallBackToInstalledFamilies) {
+    for (const char* name : {"Monaco", "Helvetica", "No Such Family 12345"}) {
+        const QString family = FontResolver::resolvedFamily(QString::fromLatin1(name));
+        EXPECT_FALSE(family.isEmpty()) << name;
+        EXPECT_EQ(FontResolver::font(QString::fromLatin1(name), 18).pixelSize(), 18);
+    }
+    // Whatever the name, an installed family that Qt then uses; "Monaco" without its own face is
+    // a monospace one (fontconfig may alias "Helvetica" to a metric twin before sans-serif).
+    for (const char* name : {"Monaco", "Helvetica", "No Such Family 12345"}) {
+        const QString family = FontResolver::resolvedFamily(QString::fromLatin1(name));
+        // Qt may add the foundry: "Nimbus Sans [urw]".
+        EXPECT_TRUE(QFontInfo(FontResolver::font(QString::fromLatin1(name), 18))
+                        .family()
+                        .startsWith(family))
+            << name;
+    }
+    const QString monaco = FontResolver::resolvedFamily(QStringLiteral("Monaco"));
+    if (monaco != QStringLiteral("Monaco")) {
+        EXPECT_EQ(monaco, FontResolver::resolvedFamily(QStringLiteral("monospace")));
+    }
+}

@@ -1,0 +1,336 @@
+#include "snapshot/shutter_sound.h"
+#include "snapshot/snapshot_controller.h"
+#include "snapshot/snapshot_writer.h"
+#include "platform/main_thread.h"
+#include "platform/system_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace kelvarion;
+
+namespace {
+
+// Main-thread collaborators that record what they are asked, and on which thread.
+class RecordingHooks final : public SnapshotHooks {
+public:
+    std::optional<QImage> measurementImage() override {
+        note("measurementImage");
+        return overlay;
+    }
+    void addImage(const QString& path) override { note("addImage " + path); }
+    void selectLastImageRowAndColumn() override { note("selectLast"); }
+    void updateChangedImageThumbnail(int row, int column, const QString& path) override {
+        note(QString("updateThumbnail %1 %2 %3").arg(row).arg(column).arg(path));
+    }
+    bool addImageData(const QVariantList& record) override {
+        note("addImageData");
+        records.append(QVariant(record));
+        return recordStored;
+    }
+    void openThisMeasurementImage(const QString& path) override { note("open " + path); }
+    void displayDestinationWarning(const QString& key) override { note("warning " + key); }
+
+    void note(const QString& call) {
+        calls << call;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offMainThread = true;
+    }
+
+    std::optional<QImage> overlay;
+    bool recordStored = true;
+    QStringList calls;
+    QVariantList records;
+    bool offMainThread = false;
+};
+
+class FakeShutterSound final : public ShutterSound {
+public:
+    bool isPlaying() const override { return playing; }
+    void play() override {
+        ++plays;
+        playing = true;
+    }
+    bool playing = false;
+    int plays = 0;
+};
+
+QImage cameraPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    return image;
+}
+
+QImage readImage(const QString& path, QByteArray* format = nullptr) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (format)
+        *format = reader.format();
+    return reader.read();
+}
+
+// The album of a temporary pictures root, the clock pinned to 28 August 2024, 14:05:09.123 UTC.
+class SnapshotSaving : public ::testing::Test {
+public:
+    SnapshotSaving() {
+        state.reset();
+        QDir(dir.path()).mkpath("Default/tn");
+        state.currentAlbumFolder.set(dir.filePath("Default"));
+        state.albumThumbnailFolder.set(dir.filePath("Default/tn"));
+        snapshots.setTimeStampFormatter(DateFormatter("yyyyMMdd_HHmmssSSS", QTimeZone::utc()));
+        snapshots.setClock(
+            [] { return QDateTime(QDate(2024, 8, 28), QTime(14, 5, 9, 123), QTimeZone::utc()); });
+    }
+    QString album(const QString& name) const { return dir.filePath("Default/" + name); }
+
+    QTemporaryDir dir;
+    ProcessState state;
+    RecordingHooks hooks;
+    SnapshotController snapshots{hooks, state};
+};
+
+} // namespace
+
+TEST(SnapshotWriter, NamesComeFromTheTimeStampOrTheReplacedPicture) {
+    const SnapshotNames fresh =
+        SnapshotWriter::namesForNewPicture("/p/Default", "/p/Default/tn", "20240828_140509123");
+    EXPECT_EQ(fresh.picturePath, "/p/Default/20240828_140509123.png");
+    EXPECT_EQ(fresh.thumbnailPath, "/p/Default/tn/20240828_140509123.jpg");
+    const SnapshotNames replaced = SnapshotWriter::namesForReplacedPicture("/p/Trip/old.name.jpg");
+    EXPECT_EQ(replaced.picturePath, "/p/Trip/old.name.jpg");
+    EXPECT_EQ(replaced.thumbnailPath, "/p/Trip/tn/old.name.jpg");
+    EXPECT_EQ(replaced.baseName, "old.name");
+}
+
+TEST_F(SnapshotSaving, APictureItsThumbnailAndItsRecordAreMadeInOrder) {
+    snapshots.setLiveMagnification([] { return 52.5f; });
+    int stillRequests = 0;
+    snapshots.setCaptureImage([&] { ++stillRequests; });
+    snapshots.takeSnapshotFromChannel(1);
+    EXPECT_EQ(stillRequests, 1);
+    EXPECT_TRUE(snapshots.takeSnapshotFirstWindow);
+
+    EXPECT_EQ(snapshots.processSnapshot(cameraPicture(640, 480), {}, 0x9E0),
+              SnapshotController::Outcome::Saved);
+    const QString png = album("20240828_140509123.png");
+    QByteArray format;
+    const QImage written = readImage(png, &format);
+    EXPECT_EQ(format, "png");
+    EXPECT_EQ(written.size(), QSize(640, 480));
+    EXPECT_EQ(written.pixelColor(10, 10), QColor(40, 120, 200));
+    const QImage thumbnail = readImage(album("tn/20240828_140509123.jpg"), &format);
+    EXPECT_EQ(format, "jpeg");
+    EXPECT_EQ(thumbnail.size(), QSize(80, 60));
+
+    EXPECT_EQ(hooks.calls, QStringList({"addImage " + png, "addImageData", "selectLast"}));
+    const QVariantList record = hooks.records.value(0).toList();
+    ASSERT_EQ(record.size(), 7);
+    EXPECT_EQ(record[0].toString(), png);
+    EXPECT_EQ(record[1].toString(), "20240828_140509123");
+    EXPECT_EQ(record[2].typeId(), QMetaType::Float);
+    EXPECT_FLOAT_EQ(record[2].toFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(record[3].toFloat(), 52.5f);
+    EXPECT_EQ(record[4].toInt(), 0x9E0);
+    EXPECT_EQ(record[5].toString(), "");
+    EXPECT_EQ(record[6].toString(), "");
+    EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
+    EXPECT_EQ(snapshots.captureLiveMeasurementOverlay, 0);
+}
+
+TEST_F(SnapshotSaving, TheLiveOverlayIsBurnedInAtItsOwnSize) {
+    QImage overlay(1280, 960, QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    QPainter(&overlay).fillRect(QRect(0, 0, 100, 100), Qt::red);
+    hooks.overlay = overlay;
+    snapshots.whichLiveMeasurementOverlayActive = 1;
+    snapshots.takeSnapshotFromChannel(1);
+    snapshots.processSnapshot(cameraPicture(640, 480), {}, 1);
+
+    const QImage written = readImage(album("20240828_140509123.png"));
+    EXPECT_EQ(written.size(), QSize(1280, 960));
+    EXPECT_EQ(written.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_EQ(written.pixelColor(1000, 800), QColor(40, 120, 200));
+    EXPECT_FALSE(written.hasAlphaChannel());
+}
+
+// Every way a picture may fail to be written: the alert, no thumbnail, no cell, no record.
+TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(SnapshotSaving&)> arrange;
+    } cases[] = {
+        {"overlay shown but not requested",
+         [](SnapshotSaving& t) {
+             t.hooks.overlay = QImage(1280, 960, QImage::Format_ARGB32);
+             t.snapshots.whichLiveMeasurementOverlayActive = 1;
+             t.snapshots.captureLiveMeasurementOverlay = 0;
+         }},
+        {"overlay requested but none made",
+         [](SnapshotSaving& t) {
+             t.snapshots.whichLiveMeasurementOverlayActive = 1;
+             t.snapshots.captureLiveMeasurementOverlay = 1;
+         }},
+        {"album folder gone",
+         [](SnapshotSaving& t) {
+             t.state.currentAlbumFolder.set(t.dir.filePath("Gone"));
+         }},
+        {"no album folder yet",
+         [](SnapshotSaving& t) {
+             t.state.currentAlbumFolder.set({});
+         }},
+        {"replace mode without a picture",
+         [](SnapshotSaving& t) {
+             t.snapshots.replacePictureMode = true;
+             t.snapshots.replacePictureModeFilename.set({});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks.calls.clear();
+        hooks.overlay.reset();
+        snapshots.whichLiveMeasurementOverlayActive = 0;
+        snapshots.replacePictureMode = false;
+        state.currentAlbumFolder.set(dir.filePath("Default"));
+        snapshots.takeSnapshotFirstWindow = true;
+        c.arrange(*this);
+        EXPECT_EQ(snapshots.processSnapshot(cameraPicture(640, 480), {}, 1),
+                  SnapshotController::Outcome::NotWritten);
+        QCoreApplication::processEvents(); // the alert is queued, not waited for
+        EXPECT_TRUE(hooks.calls.contains("warning SnapshotWarning"));
+        EXPECT_FALSE(hooks.calls.contains("addImageData"));
+        EXPECT_TRUE(QDir(dir.filePath("Default")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(dir.filePath("Default/tn")).entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
+    }
+}
+
+TEST_F(SnapshotSaving, AMissingThumbnailOrRecordIsLoggedAndThePictureKept) {
+    state.albumThumbnailFolder.set(dir.filePath("Default/no-tn"));
+    hooks.recordStored = false;
+    LogCapture log;
+    EXPECT_EQ(snapshots.processSnapshot(cameraPicture(320, 240), {}, 1),
+              SnapshotController::Outcome::Saved);
+    const QString png = album("20240828_140509123.png");
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_TRUE(log.contains("Failed to create the captured image thumbnail: " +
+                             dir.filePath("Default/no-tn/20240828_140509123.jpg")));
+    EXPECT_TRUE(log.contains("Failed to add the library record of the snapshot " + png));
+    EXPECT_TRUE(hooks.calls.contains("selectLast"));
+}
+
+TEST_F(SnapshotSaving, ReplacePictureModeRewritesTheFileInPlaceAndAddsNoRecord) {
+    QDir(dir.path()).mkpath("Trip/tn");
+    const QString old = dir.filePath("Trip/old.jpg");
+    cameraPicture(64, 48).save(old, "JPEG");
+    snapshots.replacePictureMode = true;
+    snapshots.replacePictureModeFilename.set(old);
+
+    EXPECT_EQ(snapshots.processSnapshot(cameraPicture(640, 480), {}, 1),
+              SnapshotController::Outcome::Replaced);
+    QByteArray format;
+    EXPECT_EQ(readImage(old, &format).size(), QSize(640, 480));
+    EXPECT_EQ(format, "png"); // PNG data under the picture's own name
+    EXPECT_EQ(readImage(dir.filePath("Trip/tn/old.jpg")).size(), QSize(80, 60));
+    EXPECT_EQ(hooks.calls,
+              QStringList({"updateThumbnail -1 -1 " + dir.filePath("Trip/tn/old.jpg")}));
+    EXPECT_TRUE(snapshots.replacePictureMode); // stays on until cancelled
+    EXPECT_EQ(QDir(dir.filePath("Trip")).entryList(QDir::Files), QStringList({"old.jpg"}));
+
+    // A write cut short (full disk) leaves the old picture whole.
+    const QByteArray before = [&] {
+        QFile f(old);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QImage noisy(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            noisy.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    const auto outcome = snapshots.processSnapshot(noisy, {}, 1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(outcome, SnapshotController::Outcome::NotWritten);
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.filePath("Trip")).entryList(QDir::Files), QStringList({"old.jpg"}));
+}
+
+TEST_F(SnapshotSaving, SavingOnTheCompletionThreadHandsEveryStepToTheMainThread) {
+    snapshots.requestCalibrationImageOpen = true;
+    std::atomic<bool> done{false};
+    std::thread completion([&] {
+        snapshots.imageCapturedNotification({"Kelvarion Image Captured Notification",
+                                             QVariant::fromValue(cameraPicture(640, 480))});
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    completion.join();
+    EXPECT_FALSE(hooks.offMainThread);
+    const QString png = album("20240828_140509123.png");
+    EXPECT_EQ(hooks.calls,
+              QStringList({"addImage " + png, "addImageData", "selectLast", "open " + png}));
+}
+
+TEST_F(SnapshotSaving, RequestsComeOnlyFromChannelOneAndTheSoundFollowsThem) {
+    FakeShutterSound sound;
+    snapshots.setShutterSound(&sound);
+    int stillRequests = 0;
+    snapshots.setCaptureImage([&] { ++stillRequests; });
+
+    snapshots.takeSnapshotFromChannel(2);
+    EXPECT_EQ(stillRequests, 0);
+    EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
+
+    snapshots.takeSnapshot(); // sound off
+    EXPECT_EQ(sound.plays, 0);
+    state.playSnapshotSound = true;
+    snapshots.takeSnapshot();
+    snapshots.takeSnapshot(); // still playing: once
+    EXPECT_EQ(sound.plays, 1);
+    EXPECT_EQ(stillRequests, 3);
+
+    using K = SnapshotController::KeyWindow;
+    const struct {
+        K key;
+        bool fullScreen;
+        bool takes;
+    } menu[] = {{K::Main, false, true},      {K::LiveOverlay, false, true},
+                {K::FullScreen, true, true}, {K::FullScreen, false, false},
+                {K::Other, false, false},    {K::Other, true, false}};
+    for (const auto& m : menu) {
+        stillRequests = 0;
+        snapshots.capturePicture(m.key, m.fullScreen);
+        EXPECT_EQ(stillRequests, m.takes ? 1 : 0) << int(m.key) << m.fullScreen;
+    }
+
+    stillRequests = 0;
+    snapshots.takeSnapshotMouseDownInView({"Request Snapshot Notification", 1});
+    snapshots.takeSnapshotMouseDownInView({"Request Snapshot Notification", 2});
+    EXPECT_EQ(stillRequests, 1);
+}
+
+TEST(ShutterSound, TheBundledSoundNeverFailsWithoutAnAudioDevice) {
+    BundleShutterSound sound;
+    sound.play();
+    BundleShutterSound missing("qrc:/sounds/none.wav");
+    missing.play();
+    SUCCEED();
+}
