@@ -1,5 +1,5 @@
-#include "snapshot/snapshot_controller.h"
 #include "library/image_clips_data_manager.h"
+#include "snapshot/snapshot_controller.h"
 
 #include <QDir>
 #include <QFileInfo>

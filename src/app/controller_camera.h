@@ -3,8 +3,8 @@
 #include "app/camera_session.h"
 #include "app/main_window_camera_host.h"
 #include "camera/lighting/camera_lighting.h"
-#include "snapshot/snapshot_controller.h"
 #include "platform/notification_center.h"
+#include "snapshot/snapshot_controller.h"
 
 #include <QObject>
 #include <QPointer>

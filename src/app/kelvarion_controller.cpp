@@ -8,12 +8,10 @@
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
 #include "capture/capture_system.h"
-#include "liveview/color_adjustment_controller.h"
 #include "capture/kelvarion_av_controller.h"
+#include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
-#include "recording/movie_recording.h"
-#include "recording/recording_actions.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/pauser.h"
@@ -21,6 +19,8 @@
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
+#include "recording/movie_recording.h"
+#include "recording/recording_actions.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
-#include "snapshot/shutter_sound.h"
 #include "platform/strings_table.h"
+#include "snapshot/shutter_sound.h"
 
 #include <QLabel>
 #include <QMessageBox>

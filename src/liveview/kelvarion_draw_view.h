@@ -2,8 +2,8 @@
 
 #include "capture/color_filter_chain.h"
 #include "capture/frame_mailbox.h"
-#include "liveview/live_view_model.h"
 #include "capture/video_frame.h"
+#include "liveview/live_view_model.h"
 #include "platform/scheduler.h"
 
 #include <QImage>

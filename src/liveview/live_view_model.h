@@ -1,8 +1,8 @@
 #pragma once
 
 #include "capture/date_formatter.h"
-#include "liveview/full_screen_message.h"
 #include "capture/kelvarion_time_stamp.h"
+#include "liveview/full_screen_message.h"
 #include "liveview/layer_list.h"
 #include "platform/notification_center.h"
 #include "platform/scheduler.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "capture/serial_queue.h"
+#include "capture/video_frame.h"
 #include "recording/movie_file_writer.h"
 #include "recording/movie_outcome.h"
 #include "recording/movie_outcome_slot.h"
-#include "capture/serial_queue.h"
-#include "capture/video_frame.h"
 
 #include <QString>
 #include <QUrl>

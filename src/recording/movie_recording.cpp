@@ -1,9 +1,9 @@
 #include "recording/movie_recording.h"
 
 #include "capture/kelvarion_av_controller.h"
-#include "recording/recording_settings.h"
 #include "capture/still_image_output.h"
 #include "platform/system_log.h"
+#include "recording/recording_settings.h"
 
 namespace kelvarion {
 

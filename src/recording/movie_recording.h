@@ -1,10 +1,10 @@
 #pragma once
 
 #include "capture/capture_recorder.h"
+#include "capture/video_frame.h"
 #include "recording/real_time_recorder.h"
 #include "recording/recording_context.h"
 #include "recording/time_lapse_recorder.h"
-#include "capture/video_frame.h"
 
 #include <QVariantMap>
 

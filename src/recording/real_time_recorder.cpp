@@ -1,10 +1,10 @@
 #include "recording/real_time_recorder.h"
 
 #include "capture/kelvarion_time_stamp.h"
-#include "recording/movie_status.h"
-#include "recording/recording_settings.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording/movie_status.h"
+#include "recording/recording_settings.h"
 
 #include <QFileInfo>
 

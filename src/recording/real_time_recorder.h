@@ -1,9 +1,9 @@
 #pragma once
 
 #include "capture/date_formatter.h"
+#include "platform/scheduler.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/recording_context.h"
-#include "platform/scheduler.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "recording/real_time_video_controller.h"
 
-#include "recording/recording_settings.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
+#include "recording/recording_settings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,17 +1,17 @@
 #include "recording/recording_actions.h"
 
-#include "recording/movie_recording.h"
-#include "recording/movie_thumbnail.h"
-#include "recording/real_time_video_controller.h"
-#include "recording/recording_host.h"
-#include "recording/recording_settings.h"
-#include "recording/time_lapse_controller.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
 #include "platform/scheduler.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording/movie_recording.h"
+#include "recording/movie_thumbnail.h"
+#include "recording/real_time_video_controller.h"
+#include "recording/recording_host.h"
+#include "recording/recording_settings.h"
+#include "recording/time_lapse_controller.h"
 
 #include <QDialog>
 #include <QDir>

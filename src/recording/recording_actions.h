@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/notification_center.h"
 #include "recording/real_time_video_controller.h"
 #include "recording/time_lapse_controller.h"
-#include "platform/notification_center.h"
 
 #include <QPointer>
 #include <QVariantMap>

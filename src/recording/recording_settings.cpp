@@ -1,8 +1,8 @@
 #include "recording/recording_settings.h"
 
-#include "recording/movie_file_writer.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
+#include "recording/movie_file_writer.h"
 
 #include <QLocale>
 

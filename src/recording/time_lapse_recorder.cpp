@@ -1,11 +1,11 @@
 #include "recording/time_lapse_recorder.h"
 
 #include "capture/kelvarion_time_stamp.h"
+#include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "recording/movie_file_writer.h"
 #include "recording/movie_status.h"
 #include "recording/recording_settings.h"
-#include "platform/strings_table.h"
-#include "platform/system_log.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "capture/date_formatter.h"
+#include "platform/scheduler.h"
 #include "recording/recording_context.h"
 #include "recording/time_lapse_movie_writer.h"
-#include "platform/scheduler.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,11 +1,11 @@
 #include "snapshot/snapshot_controller.h"
 
 #include "capture/kelvarion_time_stamp.h"
-#include "snapshot/shutter_sound.h"
-#include "snapshot/snapshot_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/main_thread.h"
 #include "platform/system_log.h"
+#include "snapshot/shutter_sound.h"
+#include "snapshot/snapshot_writer.h"
 
 #include <QFileInfo>
 

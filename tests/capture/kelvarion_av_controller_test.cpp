@@ -1,6 +1,6 @@
-#include "support/capture_engine_fixture.h"
 #include "platform/revision.h"
 #include "platform/system_log.h"
+#include "support/capture_engine_fixture.h"
 
 namespace kelvarion::testing {
 namespace {

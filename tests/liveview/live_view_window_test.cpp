@@ -1,8 +1,8 @@
 #include "liveview/digital_zoom.h"
-#include "platform/font_resolver.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_geometry.h"
 #include "liveview/live_view_window_handler.h"
+#include "platform/font_resolver.h"
 #include "platform/notification_center.h"
 #include "platform/settings_store.h"
 

@@ -1,9 +1,9 @@
 #include "capture/jpeg_codec.h"
+#include "movie_test_support.h"
+#include "platform/system_log.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/movie_file_writer.h"
 #include "recording/movie_thumbnail.h"
-#include "movie_test_support.h"
-#include "platform/system_log.h"
 
 #include <QDir>
 #include <QFile>

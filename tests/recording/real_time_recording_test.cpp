@@ -1,8 +1,8 @@
+#include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "recording/movie_status.h"
 #include "recording/real_time_video_controller.h"
 #include "recording/recording_settings.h"
-#include "platform/strings_table.h"
-#include "platform/system_log.h"
 #include "recording_fixture.h"
 
 #include <QCheckBox>

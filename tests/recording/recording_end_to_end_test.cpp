@@ -1,12 +1,12 @@
 #include "capture/color_filter_chain.h"
+#include "platform/strings_table.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/movie_recording.h"
 #include "recording/real_time_recorder.h"
 #include "recording/real_time_video_controller.h"
 #include "recording/time_lapse_controller.h"
-#include "support/capture_engine_fixture.h"
-#include "platform/strings_table.h"
 #include "recording_fixture.h"
+#include "support/capture_engine_fixture.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "recording/movie_recording.h"
-#include "recording/recording_actions.h"
-#include "recording/recording_host.h"
 #include "capture/serial_queue.h"
 #include "library/movie_clips_data_manager.h"
 #include "movie_test_support.h"
@@ -10,6 +7,9 @@
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
 #include "platform/scheduler.h"
+#include "recording/movie_recording.h"
+#include "recording/recording_actions.h"
+#include "recording/recording_host.h"
 
 #include <QDir>
 #include <QTemporaryDir>

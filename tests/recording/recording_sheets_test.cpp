@@ -1,9 +1,9 @@
-#include "recording/real_time_video_controller.h"
-#include "recording/recording_settings.h"
-#include "recording/time_lapse_controller.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
+#include "recording/real_time_video_controller.h"
+#include "recording/recording_settings.h"
+#include "recording/time_lapse_controller.h"
 
 #include <QCheckBox>
 #include <QLabel>

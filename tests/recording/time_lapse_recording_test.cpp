@@ -1,7 +1,7 @@
+#include "platform/strings_table.h"
 #include "recording/movie_thumbnail.h"
 #include "recording/recording_settings.h"
 #include "recording/time_lapse_controller.h"
-#include "platform/strings_table.h"
 #include "recording_fixture.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
+#include "platform/main_thread.h"
+#include "platform/system_log.h"
 #include "snapshot/shutter_sound.h"
 #include "snapshot/snapshot_controller.h"
 #include "snapshot/snapshot_writer.h"
-#include "platform/main_thread.h"
-#include "platform/system_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
