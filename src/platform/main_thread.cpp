@@ -96,6 +96,17 @@ void runOnMain(std::function<void()> task) {
     MainTaskQueue::instance(app).post(std::move(task));
 }
 
+void runOnMain(const QPointer<QObject>& context, std::function<void()> task) {
+    runOnMain([context, task = std::move(task)] {
+        if (context)
+            task();
+    });
+}
+
+void runOnMain(QObject* context, std::function<void()> task) {
+    runOnMain(QPointer<QObject>(context), std::move(task));
+}
+
 void runQueuedMainTasks() {
     auto* app = QCoreApplication::instance();
     if (app == nullptr || !isMainThread())

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
+
+class QObject;
 
 namespace kelvarion::mainthread {
 
@@ -8,7 +12,16 @@ namespace kelvarion::mainthread {
 bool isMainThread();
 
 // Queues the task on the main thread's event loop and returns at once, also on the main thread.
+// Without an application it runs at once. Tasks run in the order they were queued; the hand-over
+// is a mutex-guarded queue, so thread checkers see it.
 void runOnMain(std::function<void()> task);
+
+// The same, for work on behalf of an object of the main thread: the task is dropped when the
+// context is gone by the time it would run. The context must exist at the call (a worker is
+// stopped before its context goes); a thread that may outlive it passes a guard taken on the main
+// thread while it existed.
+void runOnMain(QObject* context, std::function<void()> task);
+void runOnMain(const QPointer<QObject>& context, std::function<void()> task);
 
 // On the main thread: runs the tasks queued with runOnMain() so far, now. For a main thread that
 // waits for a worker which may itself be waiting for the main thread. Elsewhere it does nothing.
