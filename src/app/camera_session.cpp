@@ -8,6 +8,7 @@
 #include "camera/product_capabilities.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "platform/archive_codec.h"
+#include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/settings_store.h"
 #include "platform/strings_table.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMetaObject>
 
 #include <chrono>
 
@@ -130,8 +130,7 @@ bool CameraSession::premissionGrantedToAccessVideo(const QVariantMap& record) {
 
 void CameraSession::userApprovedCameraUsage() {
     // Any thread: the set-up runs on the main thread, not waited for.
-    QMetaObject::invokeMethod(
-        &queued_, [this] { userApprovedCameraUsageLaunchOnMainThread(); }, Qt::QueuedConnection);
+    mainthread::runOnMain(&queued_, [this] { userApprovedCameraUsageLaunchOnMainThread(); });
 }
 
 void CameraSession::userApprovedCameraUsageLaunchOnMainThread() {
@@ -280,8 +279,7 @@ void CameraSession::setActualImageResolutionText(const QSize& size) {
 }
 
 void CameraSession::showNativeSizeLater(const QSize& size) {
-    QMetaObject::invokeMethod(
-        &queued_, [this, size] { setActualImageResolutionText(size); }, Qt::QueuedConnection);
+    mainthread::runOnMain(&queued_, [this, size] { setActualImageResolutionText(size); });
 }
 
 // ---- Formats and the resolution menu

@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPushButton>
 
 #include <chrono>
@@ -203,8 +202,7 @@ void KelvarionController::awakeFromNib() {
 
 void KelvarionController::applicationDidFinishLaunching() {
     // After the current event: the window is on screen before the start-up work blocks.
-    QMetaObject::invokeMethod(
-        this, [this] { continueLaunchingApplication(); }, Qt::QueuedConnection);
+    mainthread::runOnMain(this, [this] { continueLaunchingApplication(); });
 }
 
 void KelvarionController::continueLaunchingApplication() {
@@ -273,9 +271,8 @@ void KelvarionController::loadThumbnails() {
     // joins this thread, so its work must end soon once processState().quitting is set.
     if (services_.thumbnailLoadHook)
         services_.thumbnailLoadHook();
-    // Queued to this object: dropped if the controller is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this] { loadThumbnailsCompleted(); }, Qt::QueuedConnection);
+    // Dropped if the controller is gone by then (it joins this thread before it goes).
+    mainthread::runOnMain(this, [this] { loadThumbnailsCompleted(); });
 }
 
 void KelvarionController::loadThumbnailsCompleted() {

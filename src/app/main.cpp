@@ -2,6 +2,7 @@
 #include "app/kelvarion_main_window.h"
 #include "capture/capture_system.h"
 #include "capture/uvc/uvc_capture_device_provider.h"
+#include "platform/main_thread.h"
 #include "platform/power/logind_power_service.h"
 #include "platform/revision.h"
 #include "platform/scheduler.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <memory>
 
@@ -122,12 +122,9 @@ int main(int argc, char* argv[]) {
 
     controller.applicationDidFinishLaunching();
     // After the start-up: the pictures open with the restored colours and font.
-    QMetaObject::invokeMethod(
-        &controller,
-        [&controller, files] {
-            for (const QString& file : files)
-                controller.applicationOpenFile(file);
-        },
-        Qt::QueuedConnection);
+    mainthread::runOnMain(&controller, [&controller, files] {
+        for (const QString& file : files)
+            controller.applicationOpenFile(file);
+    });
     return app.exec();
 }

@@ -7,7 +7,9 @@ namespace kelvarion {
 CaptureSystem::CaptureSystem(CaptureDeviceProvider& provider)
     : provider_(provider)
     , stillQueue_(std::make_shared<SerialQueue>(queueLabel(".StillCompletionQueue")))
-    , mainQueue_([](std::function<void()> task) { mainthread::runOnMain(std::move(task)); }) {
+    , mainQueue_([](QObject* context, std::function<void()> task) {
+        mainthread::runOnMain(context, std::move(task));
+    }) {
 }
 
 CaptureSystem::~CaptureSystem() {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace kelvarion {
 
 // What every capture controller of the process shares: the capture devices, the queue that
@@ -17,7 +19,8 @@ namespace kelvarion {
 // controller and after quitting has begun. Thread: main.
 class CaptureSystem {
 public:
-    using MainQueue = std::function<void(std::function<void()>)>;
+    // Queues a task for the main thread on behalf of the context (see mainthread::runOnMain).
+    using MainQueue = std::function<void(QObject* context, std::function<void()> task)>;
 
     // The provider must outlive the system.
     explicit CaptureSystem(CaptureDeviceProvider& provider);

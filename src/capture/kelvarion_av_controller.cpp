@@ -92,23 +92,28 @@ KelvarionAVController::~KelvarionAVController() {
 
 void KelvarionAVController::observe(const char* name,
                                     std::function<void(const Notification&)> handler) {
-    // Handled on the main thread, and only while the controller lives.
-    observers_.emplace_back(
-        NotificationCenter::defaultCenter(), QString::fromLatin1(name),
-        [alive = std::weak_ptr<bool>(alive_), handler = std::move(handler)](const Notification& n) {
-            auto run = [alive, handler, n] {
-                if (alive.lock())
-                    handler(n);
-            };
-            if (mainthread::isMainThread())
-                run();
-            else
-                mainthread::runOnMain(run);
-        });
+    // Handled on the main thread, and only while the controller is open. A post on another
+    // thread may still be under way when the controller goes: it holds a guard, not the
+    // controller.
+    observers_.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(name),
+                            [this, guard = QPointer<QObject>(this),
+                             handler = std::move(handler)](const Notification& n) {
+                                auto run = [this, handler, n] {
+                                    if (!closed_)
+                                        handler(n);
+                                };
+                                if (mainthread::isMainThread())
+                                    run();
+                                else
+                                    mainthread::runOnMain(guard, run);
+                            });
 }
 
-void KelvarionAVController::onMain(std::function<void()> task) const {
-    mainQueue_(std::move(task));
+void KelvarionAVController::onMain(std::function<void()> task) {
+    mainQueue_(this, [this, task = std::move(task)] {
+        if (!closed_)
+            task();
+    });
 }
 
 void KelvarionAVController::setSelectedVideoDevice(CaptureDevicePtr device) {
@@ -352,7 +357,6 @@ void KelvarionAVController::closeVideoDevice() {
     session_->commitConfiguration();
     selectedDevice_.reset();
     frameMailbox_.reset();
-    alive_.reset();
 }
 
 } // namespace kelvarion

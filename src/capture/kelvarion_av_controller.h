@@ -11,6 +11,7 @@
 #include "capture/video_data_output.h"
 #include "platform/notification_center.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -32,16 +33,17 @@ class KelvarionDrawView;
 // frame path (live frames to the view, the movie side and stills; stills and frozen frames).
 // Closing stops the stream, joins the capture queue and cancels pending stills, so no frame or
 // still reaches the controller, the view or the movie side afterwards.
-// Thread: main; captureOutput() runs on the capture queue, still completions on the system's
-// still-completion queue.
-class KelvarionAVController final : private VideoDataOutputDelegate {
+// Work it hands to the main thread is queued with the controller as context and does nothing
+// once it is closed. Thread: main; captureOutput() runs on the capture queue, still completions
+// on the system's still-completion queue.
+class KelvarionAVController final : public QObject, private VideoDataOutputDelegate {
 public:
     // initWithDevice:currentAVIndex: with the USB device record ("QeltUSBLocationID",
     // "QeltVendorID", "QeltProductID") and the capture-device index to pass over in the partial
     // match (-1 at start-up). The system must outlive the controller.
     KelvarionAVController(const QVariantMap& deviceRecord, qint64 currentAVIndex,
                           CaptureSystem& system);
-    ~KelvarionAVController(); // closeVideoDevice() when the owner has not
+    ~KelvarionAVController() override; // closeVideoDevice() when the owner has not
     KelvarionAVController(const KelvarionAVController&) = delete;
     KelvarionAVController& operator=(const KelvarionAVController&) = delete;
 
@@ -106,7 +108,8 @@ public:
 private:
     void captureOutput(VideoDataOutput& output, SampleBuffer& sample) override;
     void observe(const char* name, std::function<void(const Notification&)> handler);
-    void onMain(std::function<void()> task) const;
+    // Runs the task on the main thread unless the controller is closed or gone by then.
+    void onMain(std::function<void()> task);
 
     CaptureSystem& system_;
     const CaptureSystem::MainQueue mainQueue_;
@@ -130,8 +133,6 @@ private:
     KelvarionTimeStamp kelvarionTimeStamp_;
     DateFormatter timeStampFormatter_;
     bool closed_ = false;
-    // Blocks queued for the main thread run only while this lives.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace kelvarion

@@ -15,7 +15,6 @@ KelvarionMovieWriter::~KelvarionMovieWriter() {
     delegate_ = nullptr;
     if (active_ && !finishRequested_)
         stopWriting();
-    lifetime_.reset();
     // The finish must run before the queue stops: stopping drops what is still queued.
     queue_.waitUntilIdle();
 }
@@ -160,7 +159,7 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
 }
 
 void KelvarionMovieWriter::reportOutcome(MovieOutcome outcome) {
-    outcomeSlot_.put(std::move(outcome), lifetime_, [this] { deliverOutcome(); });
+    outcomeSlot_.put(std::move(outcome), &context_, [this] { deliverOutcome(); });
 }
 
 void KelvarionMovieWriter::deliverOutcome() {

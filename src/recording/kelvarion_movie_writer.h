@@ -6,6 +6,7 @@
 #include "recording/movie_outcome.h"
 #include "recording/movie_outcome_slot.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -115,8 +116,8 @@ private:
     std::int64_t lastMovieTime_ = -1;
     std::int64_t lastInterval_ = MovieFileWriter::kTimescale / 30;
 
-    // Expires with the writer, so hand-overs queued to the main thread find it gone.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Context of the hand-overs to the main thread: they find the writer gone with it.
+    QObject context_;
     SerialQueue queue_; // last: its thread stops before the state above goes
 };
 

@@ -4,16 +4,12 @@
 
 namespace kelvarion {
 
-void MovieOutcomeSlot::put(MovieOutcome outcome, const std::weak_ptr<int>& alive,
-                           std::function<void()> deliver) {
+void MovieOutcomeSlot::put(MovieOutcome outcome, QObject* context, std::function<void()> deliver) {
     {
         std::lock_guard lock(mutex_);
         pending_ = std::move(outcome);
     }
-    mainthread::runOnMain([alive, deliver = std::move(deliver)] {
-        if (alive.lock())
-            deliver();
-    });
+    mainthread::runOnMain(context, std::move(deliver));
 }
 
 std::optional<MovieOutcome> MovieOutcomeSlot::take() {

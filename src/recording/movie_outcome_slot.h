@@ -3,9 +3,10 @@
 #include "recording/movie_outcome.h"
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
+
+class QObject;
 
 namespace kelvarion {
 
@@ -14,9 +15,9 @@ namespace kelvarion {
 // Thread: any.
 class MovieOutcomeSlot {
 public:
-    // Writer thread: keeps the outcome and queues deliver on the main thread; a writer gone by
-    // then (alive expired) is not called.
-    void put(MovieOutcome outcome, const std::weak_ptr<int>& alive, std::function<void()> deliver);
+    // Writer thread: keeps the outcome and queues deliver on the main thread on behalf of the
+    // writer's context; a writer gone by then is not called.
+    void put(MovieOutcome outcome, QObject* context, std::function<void()> deliver);
     // Main thread: the outcome kept, taken out; nullopt when there is none.
     std::optional<MovieOutcome> take();
 

@@ -12,7 +12,6 @@ TimeLapseMovieWriter::TimeLapseMovieWriter()
 
 TimeLapseMovieWriter::~TimeLapseMovieWriter() {
     abandonOutstandingStills();
-    lifetime_.reset();
     // What is queued runs before the queue stops: stopping drops it.
     queue_.waitUntilIdle();
 }
@@ -199,7 +198,7 @@ void TimeLapseMovieWriter::finishMovie(std::uint64_t generation, std::uint64_t e
 }
 
 void TimeLapseMovieWriter::reportOutcome(MovieOutcome outcome) {
-    outcomeSlot_.put(std::move(outcome), lifetime_, [this] { deliverOutcome(); });
+    outcomeSlot_.put(std::move(outcome), &context_, [this] { deliverOutcome(); });
 }
 
 void TimeLapseMovieWriter::deliverOutcome() {

@@ -6,6 +6,7 @@
 #include "recording/movie_outcome.h"
 #include "recording/movie_outcome_slot.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -92,7 +93,8 @@ private:
     bool passthroughTrack_ = false; // the camera's JPEG frames are stored as they are
     bool ended_ = false;            // failed or finished: nothing more goes into this movie
 
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Context of the hand-overs to the main thread: they find the writer gone with it.
+    QObject context_;
     SerialQueue queue_; // last: its thread stops before the state above goes
 };
 

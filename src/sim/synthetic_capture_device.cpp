@@ -129,10 +129,8 @@ bool SyntheticCaptureDevice::handOver(std::shared_ptr<RawFrame> frame) {
     const std::uint64_t count = ++delivered_;
     if (options_.unplugAfterFrames >= 0 && count >= std::uint64_t(options_.unplugAfterFrames)) {
         connected_ = false;
-        mainthread::runOnMain([handler = unplugHandler_] {
-            if (handler)
-                handler();
-        });
+        if (unplugHandler_)
+            mainthread::runOnMain(unplugContext_, unplugHandler_);
     }
     return true;
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+class QObject;
+
 namespace kelvarion::sim {
 
 // What a synthetic camera offers and how it fails.
@@ -59,7 +61,12 @@ public:
     // The camera disappears: no more frames, nothing opens it. The handler learns of it on the
     // main thread (the provider posts the removal from there).
     void unplug();
-    void setUnplugHandler(std::function<void()> handler) { unplugHandler_ = std::move(handler); }
+    // A scripted unplug runs the handler on the main thread on behalf of the context, which must
+    // outlive the device's streaming.
+    void setUnplugHandler(QObject* context, std::function<void()> handler) {
+        unplugContext_ = context;
+        unplugHandler_ = std::move(handler);
+    }
 
     // Scripts failures after creation.
     void setLockFails(bool fails) { options_.lockFails = fails; }
@@ -93,6 +100,7 @@ private:
     std::atomic<std::uint64_t> delivered_{0};
     bool stopPacing_ = false;
     std::thread pacer_;
+    QObject* unplugContext_ = nullptr;
     std::function<void()> unplugHandler_;
 };
 

@@ -15,7 +15,7 @@ SyntheticCaptureDeviceProvider::SyntheticCaptureDeviceProvider(SimulatedUsbBus* 
 
 SyntheticCaptureDeviceProvider::~SyntheticCaptureDeviceProvider() {
     for (Entry& entry : entries_) {
-        entry.device->setUnplugHandler(nullptr);
+        entry.device->setUnplugHandler(nullptr, nullptr);
         entry.device->stopStreaming();
     }
 }
@@ -23,10 +23,7 @@ SyntheticCaptureDeviceProvider::~SyntheticCaptureDeviceProvider() {
 void SyntheticCaptureDeviceProvider::add(Entry entry) {
     // The device reports its own scripted unplug; the provider may be gone by then.
     SyntheticCaptureDevice* raw = entry.device.get();
-    entry.device->setUnplugHandler([this, raw, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock())
-            removed(raw);
-    });
+    entry.device->setUnplugHandler(&context_, [this, raw] { removed(raw); });
     entries_.push_back(std::move(entry));
 }
 

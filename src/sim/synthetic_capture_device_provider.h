@@ -3,6 +3,8 @@
 #include "capture/capture_device_provider.h"
 #include "sim/synthetic_capture_device.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,7 +48,8 @@ private:
 
     SimulatedUsbBus* bus_;
     std::vector<Entry> entries_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Context of the devices' scripted unplugs: they find the provider gone with it.
+    QObject context_;
 };
 
 } // namespace kelvarion::sim

@@ -92,9 +92,9 @@ protected:
     CaptureEngineTest()
         : provider(&bus)
         , system(provider) {
-        system.setMainQueue([this](std::function<void()> task) {
+        system.setMainQueue([this](QObject* context, std::function<void()> task) {
             ++mainBlocks;
-            mainthread::runOnMain(std::move(task));
+            mainthread::runOnMain(context, std::move(task));
         });
         system.setRecorderFactory([this](KelvarionAVController&) {
             return std::make_unique<RecordingRecorder>(recorderLog);
