@@ -539,7 +539,7 @@ void KelvarionController::openColorAdjustmentWindow() {
         return av ? av->avController() : nullptr;
     };
     if (KelvarionAVController* av = capture())
-        av->setApplyColorAdjustment(true, sheet);
+        av->setApplyColorAdjustment(true, sheet->colorChainSource());
     Scheduler& scheduler = *services_.scheduler;
     const bool wasModal = scheduler.modalSessionActive();
     scheduler.setModalSessionActive(true);
@@ -547,7 +547,7 @@ void KelvarionController::openColorAdjustmentWindow() {
     sheet->exec();
     scheduler.setModalSessionActive(wasModal);
     if (KelvarionAVController* av = capture())
-        av->setApplyColorAdjustment(false, sheet);
+        av->setApplyColorAdjustment(false, sheet->colorChainSource());
 }
 
 // ---- Recording

@@ -50,6 +50,16 @@ bool FrameMailbox::wakeUpPending() const {
     return pending_;
 }
 
+void FrameMailbox::setWantedSize(const QSize& size) {
+    std::lock_guard lock(mutex_);
+    wantedSize_ = size;
+}
+
+QSize FrameMailbox::wantedSize() const {
+    std::lock_guard lock(mutex_);
+    return wantedSize_;
+}
+
 void FrameMailbox::deliver() {
     if (consumer_) {
         consumer_();

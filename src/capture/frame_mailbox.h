@@ -2,6 +2,8 @@
 
 #include "capture/video_frame.h"
 
+#include <QSize>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,11 @@ public:
     std::optional<VideoFramePtr> take();
     bool wakeUpPending() const;
 
+    // The size in device pixels the consumer shows frames at, published by the consumer for the
+    // producer; empty while unknown. Any thread.
+    void setWantedSize(const QSize& size);
+    QSize wantedSize() const;
+
 private:
     FrameMailbox() = default;
     void deliver();
@@ -34,6 +41,7 @@ private:
     VideoFramePtr slot_;
     bool hasFrame_ = false;
     bool pending_ = false;
+    QSize wantedSize_;
     std::function<void()> consumer_; // main thread only
 };
 

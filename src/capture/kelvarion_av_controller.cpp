@@ -1,7 +1,5 @@
 #include "capture/kelvarion_av_controller.h"
 
-#include "liveview/color_adjustment_controller.h"
-#include "liveview/kelvarion_draw_view.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/revision.h"
@@ -237,11 +235,6 @@ ColorFilterChainPtr KelvarionAVController::colorChain() const {
     return source ? source->load() : nullptr;
 }
 
-void KelvarionAVController::setApplyColorAdjustment(bool apply,
-                                                    ColorAdjustmentController* controller) {
-    setApplyColorAdjustment(apply, controller ? controller->colorChainSource() : nullptr);
-}
-
 void KelvarionAVController::setApplyColorAdjustment(
     bool apply, std::shared_ptr<const PublishedColorChain> colorChain) {
     if (colorChain && std::find(colorChainOwners_.begin(), colorChainOwners_.end(), colorChain) ==
@@ -251,13 +244,14 @@ void KelvarionAVController::setApplyColorAdjustment(
     applyColorAdjustment_ = apply;
 }
 
-void KelvarionAVController::setMicroscopeView(KelvarionDrawView* view) {
+void KelvarionAVController::setMicroscopeView(FrameSink* sink) {
     if (closed_)
         return;
-    drawView_ = view;
-    if (view) {
-        frameMailbox_ = view->frameMailbox();
-        view->setAVLayer();
+    sink_ = sink;
+    sinkObject_ = sink ? sink->frameSinkObject() : nullptr;
+    if (sink) {
+        frameMailbox_ = sink->frameMailbox();
+        sink->setAVLayer();
     }
     session_->startRunning();
 }
@@ -293,16 +287,16 @@ void KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer&
         stillImageOutput_->offerFrame(shared, sample.raw, cameraImage);
     // Per-frame work on the main thread only while someone needs it.
     if (applyColorAdjustment_ && chain)
-        onMain([view = drawView_, chain] {
-            if (view) {
-                view->setContentFilters(chain);
-                view->updateTimestamp();
+        onMain([this, chain] {
+            if (FrameSink* sink = liveSink()) {
+                sink->setContentFilters(chain);
+                sink->updateTimestamp();
             }
         });
     if (drawLiveTimeStamp_)
-        onMain([view = drawView_] {
-            if (view)
-                view->updateTimestamp();
+        onMain([this] {
+            if (FrameSink* sink = liveSink())
+                sink->updateTimestamp();
         });
 }
 
@@ -320,15 +314,20 @@ void KelvarionAVController::captureImage() {
 void KelvarionAVController::freezeImage() {
     if (!stillImageOutput_)
         return;
-    stillImageOutput_->captureStillImageAsynchronously([view = drawView_](const StillImage& still) {
-        const QImage image = still.cameraImage();
-        if (image.isNull())
-            return;
-        mainthread::runOnMainAndWait([view, image] {
-            if (view)
-                view->setFreezeImage(image);
+    // The completion may still run while the controller closes: it holds a guard, not the
+    // controller.
+    stillImageOutput_->captureStillImageAsynchronously(
+        [this, guard = QPointer<QObject>(this)](const StillImage& still) {
+            const QImage image = still.cameraImage();
+            if (image.isNull())
+                return;
+            mainthread::runOnMainAndWait([this, guard, image] {
+                if (!guard || closed_)
+                    return;
+                if (FrameSink* sink = liveSink())
+                    sink->setFreezeImage(image);
+            });
         });
-    });
 }
 
 void KelvarionAVController::shutDown() {
@@ -357,6 +356,8 @@ void KelvarionAVController::closeVideoDevice() {
     session_->commitConfiguration();
     selectedDevice_.reset();
     frameMailbox_.reset();
+    sink_ = nullptr;
+    sinkObject_ = nullptr;
 }
 
 } // namespace kelvarion

@@ -6,6 +6,7 @@
 #include "capture/capture_system.h"
 #include "capture/color_filter_chain.h"
 #include "capture/frame_mailbox.h"
+#include "capture/frame_sink.h"
 #include "capture/kelvarion_time_stamp.h"
 #include "capture/still_image_output.h"
 #include "capture/video_data_output.h"
@@ -25,14 +26,11 @@
 
 namespace kelvarion {
 
-class ColorAdjustmentController;
-class KelvarionDrawView;
-
 // The capture engine of the camera being shown: chooses the capture device for a USB device
 // record, builds the capture session, lists and switches the camera's video formats, and runs the
-// frame path (live frames to the view, the movie side and stills; stills and frozen frames).
-// Closing stops the stream, joins the capture queue and cancels pending stills, so no frame or
-// still reaches the controller, the view or the movie side afterwards.
+// frame path (live frames to the live view's frame sink, the movie side and stills; stills and
+// frozen frames). Closing stops the stream, joins the capture queue and cancels pending stills,
+// so no frame or still reaches the controller, the sink or the movie side afterwards.
 // Work it hands to the main thread is queued with the controller as context and does nothing
 // once it is closed. Thread: main; captureOutput() runs on the capture queue, still completions
 // on the system's still-completion queue.
@@ -81,17 +79,15 @@ public:
     // A still of the next frame, posted as "Kelvarion Image Captured Notification" (a QImage,
     // colour-adjusted once colour adjustment has been opened) on the still-completion queue.
     void captureImage();
-    // A still of the next frame, unadjusted, given to the live view's setFreezeImage().
+    // A still of the next frame, unadjusted, given to the sink's setFreezeImage().
     void freezeImage();
-    // apply: the colour sheet is open, and the live view's content filters follow it per frame.
-    // Once a sheet is given, frames, stills and movie frames pass through its chain.
-    void setApplyColorAdjustment(bool apply, ColorAdjustmentController* controller);
-    // The same with the sheet's published chain.
+    // apply: the colour sheet is open, and the sink's content filters follow it per frame. Once
+    // the sheet's published chain is given, frames, stills and movie frames pass through it.
     void setApplyColorAdjustment(bool apply, std::shared_ptr<const PublishedColorChain> colorChain);
     bool applyColorAdjustment() const { return applyColorAdjustment_; }
-    // Gives the live view the frames (through its mailbox) and starts the session. Once, right
-    // after creation.
-    void setMicroscopeView(KelvarionDrawView* view);
+    // Gives the live view's sink the frames (through its mailbox) and starts the session. Once,
+    // right after creation; null: frames go to the movie side and stills only.
+    void setMicroscopeView(FrameSink* sink);
     void setDrawLiveTimeStamp(bool draw) { drawLiveTimeStamp_ = draw; }
     bool drawLiveTimeStamp() const { return drawLiveTimeStamp_; }
 
@@ -126,7 +122,11 @@ private:
     // so the pointer is valid for the controller's life.
     std::atomic<const PublishedColorChain*> colorChain_{nullptr};
     std::vector<std::shared_ptr<const PublishedColorChain>> colorChainOwners_; // main thread
-    QPointer<KelvarionDrawView> drawView_;
+    // The live view's sink while its object exists (main thread), and its mailbox, which the
+    // capture queue posts to.
+    FrameSink* liveSink() const { return sinkObject_ ? sink_ : nullptr; }
+    FrameSink* sink_ = nullptr;
+    QPointer<QObject> sinkObject_;
     std::shared_ptr<FrameMailbox> frameMailbox_;
     qint64 currentVideoDeviceIndex_ = -1;
     std::int32_t pid_ = 0;

@@ -257,6 +257,8 @@ QImage KelvarionDrawView::filtered(const QImage& image) {
 
 void KelvarionDrawView::resizeEvent(QResizeEvent* event) {
     model_.setViewSize(size());
+    // The area frames are shown in; digital zoom enlarges them beyond it.
+    mailbox_->setWantedSize(size() * devicePixelRatio());
     if (window() == this || window() == nullptr)
         model_.setWindowSize(size());
     QWidget::resizeEvent(event);

@@ -2,6 +2,7 @@
 
 #include "capture/color_filter_chain.h"
 #include "capture/frame_mailbox.h"
+#include "capture/frame_sink.h"
 #include "capture/video_frame.h"
 #include "liveview/live_view_model.h"
 #include "platform/scheduler.h"
@@ -17,9 +18,10 @@ class NotificationCenter;
 
 // The live view of the main window: paints the layers of its LiveViewModel (camera video, preview,
 // frozen frame or placeholder with status text, overlay, close button, time stamp, prompt and the
-// Esc hint) and passes clicks, keys and the scroll wheel to it. Thread: main, except
+// Esc hint) and passes clicks, keys and the scroll wheel to it. It is the capture engine's frame
+// sink and publishes its size in device pixels in the mailbox. Thread: main, except
 // presentFrame(), which any thread may call.
-class KelvarionDrawView : public QWidget {
+class KelvarionDrawView : public QWidget, public FrameSink {
     Q_OBJECT
 public:
     // Without a scheduler the view runs its own on the event loop; without a centre it posts to
@@ -33,7 +35,8 @@ public:
     // the picture.
     void presentFrame(VideoFramePtr frame);
     // The mailbox behind presentFrame(), for producers that may outlive the view.
-    std::shared_ptr<FrameMailbox> frameMailbox() const { return mailbox_; }
+    std::shared_ptr<FrameMailbox> frameMailbox() const override { return mailbox_; }
+    QObject* frameSinkObject() override { return this; }
     VideoFramePtr currentFrame() const { return currentFrame_; }
 
     // Status codes: 0 version, 2 checking for updates, 3 loading thumbnails, 5 looking for a
@@ -48,21 +51,21 @@ public:
 
     void initWithMicroscopeNativeSize(const QSize& size);
     // The camera's video layer, added on top when a camera starts (the first frame adds it too).
-    void setAVLayer();
+    void setAVLayer() override;
     void updateAVLayer(const QSize& size);
     void toggleLiveTimestamp(bool on);
-    void updateTimestamp();
+    void updateTimestamp() override;
     void setVideoChannelNumber(int channel);
     // A null picture removes the overlay, ends the preview, releases the frozen frame.
     void setOverlayImage(const QImage& image);
     void setPreviewImage(const QImage& image);
-    void setFreezeImage(const QImage& image);
+    void setFreezeImage(const QImage& image) override;
     void setZoom(float factor, const QRectF& rect);
     void setReplacePictureMode(bool on);
     void setFullScreenMode(bool on, const QSize& screenSize);
     // Colour filters of what the view draws itself (previews, frozen frames); live frames arrive
     // adjusted. Null: none.
-    void setContentFilters(ColorFilterChainPtr filters);
+    void setContentFilters(ColorFilterChainPtr filters) override;
     ColorFilterChainPtr contentFilters() const { return contentFilters_; }
 
     // Asks for a layer update at the next paint.

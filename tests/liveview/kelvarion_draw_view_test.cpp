@@ -120,3 +120,12 @@ TEST_F(DrawViewTest, PlaceholderStatusAndEscHintPaint) {
     EXPECT_EQ(view.model().layer(LayerKind::EscCapsule), nullptr);
     EXPECT_EQ(pixel(qRound(at.x()) - 4, 480 - qRound(at.y()) - 2), QColor(Qt::black));
 }
+
+// The engine reads in the mailbox the size the view shows frames at, in device pixels.
+TEST_F(DrawViewTest, TheViewPublishesItsSizeInDevicePixels) {
+    view.grab(); // delivers the pending resize
+    EXPECT_EQ(view.frameMailbox()->wantedSize(), QSize(640, 480) * view.devicePixelRatio());
+    view.resize(800, 450);
+    view.grab();
+    EXPECT_EQ(view.frameMailbox()->wantedSize(), QSize(800, 450) * view.devicePixelRatio());
+}
