@@ -58,9 +58,9 @@ QImage decodeStill(tjhandle decompressor, const QByteArray& jpeg) {
     return image;
 }
 
-class LibraryHooks final : public SnapshotHooks {
+class LibraryHost final : public SnapshotHost {
 public:
-    explicit LibraryHooks(const QString& root)
+    explicit LibraryHost(const QString& root)
         : library(root) {}
     bool addImageData(const QVariantList& record) override {
         return library.addNewImageData(record);
@@ -76,8 +76,8 @@ void BM_SnapshotSave(benchmark::State& state) {
     ProcessState process;
     process.currentAlbumFolder.set(dir.filePath("Default"));
     process.albumThumbnailFolder.set(dir.filePath("Default/tn"));
-    LibraryHooks hooks(dir.path());
-    SnapshotController snapshots(hooks, process);
+    LibraryHost host(dir.path());
+    SnapshotController snapshots(host, process);
     QDateTime clock = QDateTime::currentDateTime();
     snapshots.setClock([&clock] { return clock = clock.addMSecs(1); });
 

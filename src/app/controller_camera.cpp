@@ -42,6 +42,10 @@ ControllerCamera::ControllerCamera(Services services)
     });
     snapshots_.setLiveMagnification(
         [this] { return session_.liveMagnificationLevelFirstDevice(); });
+    // The grids and the calibration window that the other signals tell come with the library
+    // and the measurement windows.
+    QObject::connect(&snapshots_, &SnapshotController::saveFailed, &connections_,
+                     [this](const QString& key) { displayDestinationWarning(key); });
 }
 
 ControllerCamera::~ControllerCamera() = default;

@@ -29,7 +29,7 @@ class UserPreferences;
 // lighting, snapshot saving and the picture and movie library stores that records go to. The
 // controller owns one and forwards its camera search, notifications and quit to it. Thread: main,
 // except imageCapturedNotification, which runs on the still-completion thread.
-class ControllerCamera final : public SnapshotHooks {
+class ControllerCamera final : public SnapshotHost {
 public:
     struct Services {
         UsbBus* usbBus = nullptr;
@@ -42,7 +42,7 @@ public:
     };
 
     explicit ControllerCamera(Services services);
-    ~ControllerCamera() override;
+    ~ControllerCamera();
     ControllerCamera(const ControllerCamera&) = delete;
     ControllerCamera& operator=(const ControllerCamera&) = delete;
 
@@ -71,7 +71,7 @@ public:
     CameraLighting& lighting() { return lighting_; }
 
     // The snapshot's alert.
-    void displayDestinationWarning(const QString& key) override;
+    void displayDestinationWarning(const QString& key);
 
 private:
     // The lighting reaches the camera's device objects through camera set-up.

@@ -439,7 +439,9 @@ void KelvarionController::applicationWillTerminate() {
         state.powerNotificationsRegistered = false;
     }
     // A snapshot save under way reaches the camera side, which goes with this controller: it ends
-    // here, with its record. The camera is closed, so no other save can start.
+    // here, with its record. The camera is closed, so no other save can start. The quit serves
+    // the main thread meanwhile: the save may wait for the live overlay's picture, which only
+    // this thread draws, and it hands its last step (grid cell, record) to this thread.
     if (services_.captureSystem)
         services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
     // Workers blocked on the main thread stop waiting; then every worker is joined.

@@ -13,7 +13,8 @@ CaptureSystem::CaptureSystem(CaptureDeviceProvider& provider)
 }
 
 CaptureSystem::~CaptureSystem() {
-    // A snapshot handler may be waiting for the main thread, which is this one.
+    // A snapshot save may be waiting for the live overlay's picture from the main thread, which
+    // is this one.
     stillQueue_->stop(true);
 }
 

@@ -321,8 +321,9 @@ void KelvarionAVController::freezeImage() {
             const QImage image = still.cameraImage();
             if (image.isNull())
                 return;
-            mainthread::runOnMainAndWait([this, guard, image] {
-                if (!guard || closed_)
+            // Handed over without waiting: the completion has nothing left to do.
+            mainthread::runOnMain(guard, [this, image] {
+                if (closed_)
                     return;
                 if (FrameSink* sink = liveSink())
                     sink->setFreezeImage(image);

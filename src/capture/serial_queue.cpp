@@ -93,6 +93,10 @@ void SerialQueue::waitServingMainThread(std::unique_lock<std::mutex>& lock,
         lock.lock();
         idle_.wait_for(lock, std::chrono::milliseconds(2), done);
     }
+    // What the last tasks handed to the main thread runs too.
+    lock.unlock();
+    mainthread::runQueuedMainTasks();
+    lock.lock();
 }
 
 std::size_t SerialQueue::pendingCount() const {

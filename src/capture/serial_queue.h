@@ -28,8 +28,8 @@ public:
 
     // Runs nothing more: tasks not yet started are dropped, the one running finishes and the
     // thread is joined. Called from a task of the queue itself it only stops taking tasks.
-    // serveMainThread: while waiting on the main thread, deliver the main thread's posted
-    // events, for a task that waits on the main thread (the still completion).
+    // serveMainThread: while waiting on the main thread, run the tasks handed to it, for a task
+    // that waits on the main thread, and at the end those the last tasks handed over.
     void stop(bool serveMainThread = false);
     bool isStopped() const;
 
@@ -41,7 +41,7 @@ public:
 private:
     void run();
     // Main thread, lock held: waits for done() while running the tasks handed to the main
-    // thread, for a task of this queue that waits on them.
+    // thread, for a task of this queue that waits on them, then runs what is left of them.
     void waitServingMainThread(std::unique_lock<std::mutex>& lock,
                                const std::function<bool()>& done);
 

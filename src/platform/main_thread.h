@@ -27,9 +27,11 @@ void runOnMain(const QPointer<QObject>& context, std::function<void()> task);
 // waits for a worker which may itself be waiting for the main thread. Elsewhere it does nothing.
 void runQueuedMainTasks();
 
-// Runs the task on the main thread and waits for it. On the main thread it runs inline: a blocking
-// queued call to one's own thread would never return. Once quitting has begun the caller stops
-// waiting, so a worker joined by the quit cannot deadlock against it; the task may then not run.
+// Runs the task on the main thread and waits for it, for a worker that cannot go on without the
+// main thread's answer (the snapshot save's live-overlay picture); a worker that only hands work
+// over uses runOnMain(). On the main thread it runs inline: a blocking queued call to one's own
+// thread would never return. Once quitting has begun the caller stops waiting, so a worker
+// joined by the quit cannot deadlock against it; the task may then not run.
 void runOnMainAndWait(std::function<void()> task);
 
 // Set by the orderly quit before worker threads are joined.

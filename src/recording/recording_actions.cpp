@@ -156,7 +156,10 @@ void RecordingActions::movieStatusUpdate(const Notification& notification) {
         handler = &RecordingActions::movieRecordingFailed;
     if (handler == nullptr)
         return;
-    mainthread::runOnMainAndWait([this, handler, status] { (this->*handler)(status); });
+    if (mainthread::isMainThread())
+        (this->*handler)(status);
+    else
+        mainthread::runOnMain(this, [this, handler, status] { (this->*handler)(status); });
 }
 
 void RecordingActions::setRealTimeMovieRecordingMessage(const QVariantMap& status) {

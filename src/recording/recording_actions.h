@@ -4,6 +4,7 @@
 #include "recording/real_time_video_controller.h"
 #include "recording/time_lapse_controller.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -23,12 +24,12 @@ class Scheduler;
 // (processState().movieRecording and recordingMode) is set before a start is posted and cleared
 // by the one status that ends each recording, success or failure. Thread: main (status posted on
 // other threads is handled on the main thread).
-class RecordingActions {
+class RecordingActions : public QObject {
 public:
     using SheetRunner = std::function<void(QDialog&)>;
 
     RecordingActions(RecordingHost& host, Scheduler& scheduler);
-    ~RecordingActions();
+    ~RecordingActions() override;
     RecordingActions(const RecordingActions&) = delete;
     RecordingActions& operator=(const RecordingActions&) = delete;
 
@@ -46,7 +47,8 @@ public:
     // Quitting: ends a running recording and handles its movie before the process ends.
     void finishRecordingBeforeQuit();
 
-    // Handler of "Kelvarion Movie Status Notification", on any thread.
+    // Handler of "Kelvarion Movie Status Notification", on any thread: handled at once on the
+    // main thread, else queued there without waiting (the poster needs nothing back).
     void movieStatusUpdate(const Notification& notification);
     void setRealTimeMovieRecordingMessage(const QVariantMap& status);
     void updateTimeLapseFirstMovieFrameCount(const QVariantMap& status);

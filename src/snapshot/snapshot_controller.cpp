@@ -8,6 +8,7 @@
 #include "snapshot/snapshot_writer.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace kelvarion {
 
@@ -15,26 +16,20 @@ namespace {
 constexpr char kSnapshotWarning[] = "SnapshotWarning";
 } // namespace
 
-SnapshotController::SnapshotController(SnapshotHooks& hooks, ProcessState& state)
-    : hooks_(std::make_shared<SnapshotHooks*>(&hooks))
+SnapshotController::SnapshotController(SnapshotHost& host, ProcessState& state)
+    : host_(host)
     , state_(state)
     , now_([] { return QDateTime::currentDateTime(); }) {
     setTimeStampFormatter(KelvarionTimeStamp().fileFormatter());
 }
 
-SnapshotController::~SnapshotController() {
-    *hooks_ = nullptr;
-}
+SnapshotController::~SnapshotController() = default;
 
-void SnapshotController::onMain(std::function<void(SnapshotHooks&)> step, bool wait) {
-    auto task = [hooks = hooks_, step = std::move(step)] {
-        if (*hooks)
-            step(**hooks);
-    };
-    if (wait)
-        mainthread::runOnMainAndWait(std::move(task));
+void SnapshotController::finishOnMain(std::function<void()> step) {
+    if (mainthread::isMainThread())
+        step();
     else
-        mainthread::runOnMain(std::move(task));
+        mainthread::runOnMain(this, std::move(step));
 }
 
 void SnapshotController::setCaptureImage(std::function<void()> captureImage) {
@@ -98,11 +93,8 @@ void SnapshotController::clearPendingRequest() {
 }
 
 void SnapshotController::failSnapshot() {
-    onMain(
-        [](SnapshotHooks& hooks) {
-            hooks.displayDestinationWarning(QString::fromLatin1(kSnapshotWarning));
-        },
-        false);
+    // Queued also on the main thread: the alert is not waited for.
+    mainthread::runOnMain(this, [this] { emit saveFailed(QString::fromLatin1(kSnapshotWarning)); });
     clearPendingRequest();
 }
 
@@ -126,10 +118,14 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
     QImage picture = image;
     if (whichLiveMeasurementOverlayActive != 0) {
         // The overlay's composite is rebuilt by its view, so it is taken on the main thread.
+        // The one wait for the main thread: the picture cannot be written without the overlay,
+        // and its view draws it only there, never beside a redraw.
         auto overlay = std::make_shared<std::optional<QImage>>();
-        if (captureLiveMeasurementOverlay == 1) {
-            onMain([overlay](SnapshotHooks& hooks) { *overlay = hooks.measurementImage(); }, true);
-        }
+        if (captureLiveMeasurementOverlay == 1)
+            mainthread::runOnMainAndWait([this, guard = QPointer<QObject>(this), overlay] {
+                if (guard)
+                    *overlay = host_.measurementImage();
+            });
         if (!*overlay || (*overlay)->isNull()) {
             failSnapshot();
             return Outcome::NotWritten;
@@ -150,35 +146,27 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
     if (thumbnail.isEmpty() || !writeFileAtomically(names.thumbnailPath, thumbnail, &error))
         systemLogFormat("Failed to create the captured image thumbnail: %@", names.thumbnailPath);
 
+    // The grid, the library and the calibration window are the main thread's; the save's part
+    // here is done.
     if (replacing) {
-        const QString thumbnailPath = names.thumbnailPath;
-        onMain(
-            [thumbnailPath](SnapshotHooks& hooks) {
-                hooks.updateChangedImageThumbnail(-1, -1, thumbnailPath);
-            },
-            true);
+        finishOnMain([this, picturePath = names.picturePath, thumbnailPath = names.thumbnailPath] {
+            emit pictureReplaced(thumbnailPath);
+            if (requestCalibrationImageOpen)
+                emit calibrationPictureSaved(picturePath);
+        });
     } else {
-        const QString picturePath = names.picturePath;
         const QVariantList record = SnapshotWriter::pictureRecord(
-            picturePath, names.baseName, lastSetMagnificationValue, productID);
-        auto stored = std::make_shared<std::atomic<bool>>(false);
-        onMain(
-            [picturePath, record, stored](SnapshotHooks& hooks) {
-                hooks.addImage(picturePath);
-                *stored = hooks.addImageData(record);
-                hooks.selectLastImageRowAndColumn();
-            },
-            true);
-        // The picture stays (nothing the user took is thrown away), but its missing record must
-        // not go unnoticed.
-        if (!*stored)
-            systemLogFormat("Failed to add the library record of the snapshot %@", picturePath);
-    }
-
-    if (requestCalibrationImageOpen) {
-        const QString picturePath = names.picturePath;
-        onMain([picturePath](SnapshotHooks& hooks) { hooks.openThisMeasurementImage(picturePath); },
-               true);
+            names.picturePath, names.baseName, lastSetMagnificationValue, productID);
+        finishOnMain([this, picturePath = names.picturePath, record] {
+            emit pictureAdded(picturePath);
+            // The picture stays (nothing the user took is thrown away), but its missing record
+            // must not go unnoticed.
+            if (!host_.addImageData(record))
+                systemLogFormat("Failed to add the library record of the snapshot %@", picturePath);
+            emit pictureSaved(picturePath);
+            if (requestCalibrationImageOpen)
+                emit calibrationPictureSaved(picturePath);
+        });
     }
     clearPendingRequest();
     return replacing ? Outcome::Replaced : Outcome::Saved;

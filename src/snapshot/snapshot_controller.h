@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 
@@ -19,40 +20,36 @@ namespace kelvarion {
 
 class ShutterSound;
 
-// What snapshot saving asks of the rest of the application. Every call is made on the main
-// thread. The defaults stand in for features not built yet: no live overlay picture, no grid,
-// no library, no measurement window and no alert.
-class SnapshotHooks {
+// What snapshot saving asks of the rest of the application, on the main thread. The defaults
+// stand in for features not built yet: no live overlay picture and no library.
+class SnapshotHost {
 public:
-    virtual ~SnapshotHooks() = default;
     // The live measurement overlay's burned-in picture; none when it has none.
     virtual std::optional<QImage> measurementImage() { return std::nullopt; }
-    // Picture grid.
-    virtual void addImage(const QString& /*path*/) {}
-    virtual void selectLastImageRowAndColumn() {}
-    virtual void updateChangedImageThumbnail(int /*row*/, int /*column*/,
-                                             const QString& /*thumbnailFilename*/) {}
     // Picture library; true when the record reached the library file.
     virtual bool addImageData(const QVariantList& /*record*/) { return false; }
-    // Calibration hand-over.
-    virtual void openThisMeasurementImage(const QString& /*path*/) {}
-    // The "Warning" sheet on the main window for the given message key.
-    virtual void displayDestinationWarning(const QString& /*key*/) {}
+
+protected:
+    ~SnapshotHost() = default;
 };
 
 // The snapshot operations of the application controller: the request (channel 1 only), the
 // shutter sound, and the saving of the captured picture into the current album with its
-// thumbnail, grid cell and library record. Requests run on the main thread; saving runs on the
-// thread that posted the captured image and hands every step that touches windows, grid or
-// library to the main thread, waiting. The request flags are shared between the two, so they
-// are atomic. Thread: main, except processSnapshot and imageCapturedNotification.
-class SnapshotController {
+// thumbnail, grid cell and library record. Requests run on the main thread. Saving runs on the
+// thread that posted the captured image: it writes the picture and its thumbnail there, then
+// hands the rest (grid cell, record, calibration hand-over) to the main thread in one step,
+// without waiting. What happened is told by the signals, on the main thread, in the order of
+// the save: pictureAdded, then the record, pictureSaved, calibrationPictureSaved. The request
+// flags are shared between the threads, so they are atomic. Thread: main, except processSnapshot
+// and imageCapturedNotification.
+class SnapshotController : public QObject {
+    Q_OBJECT
 public:
     enum class KeyWindow { Main, LiveOverlay, FullScreen, Other };
     enum class Outcome { Saved, Replaced, NotWritten };
 
-    explicit SnapshotController(SnapshotHooks& hooks, ProcessState& state = processState());
-    ~SnapshotController();
+    explicit SnapshotController(SnapshotHost& host, ProcessState& state = processState());
+    ~SnapshotController() override;
     SnapshotController(const SnapshotController&) = delete;
     SnapshotController& operator=(const SnapshotController&) = delete;
 
@@ -88,15 +85,26 @@ public:
     std::atomic<bool> replacePictureMode{false};
     PublishedString replacePictureModeFilename;
 
+signals:
+    // A new picture and its thumbnail are written: its grid cell goes in (addImage:).
+    void pictureAdded(const QString& picturePath);
+    // A new picture's record was handed to the library: the grid selects its last cell.
+    void pictureSaved(const QString& picturePath);
+    // Replace-picture mode rewrote a picture: its grid cell's thumbnail is refreshed.
+    void pictureReplaced(const QString& thumbnailPath);
+    // The calibration window asked for this picture (openThisMeasurementImage:).
+    void calibrationPictureSaved(const QString& picturePath);
+    // The picture could not be written; the "Warning" sheet for the message key is due.
+    void saveFailed(const QString& messageKey);
+
 private:
     void clearPendingRequest();
     void failSnapshot();
     QString timeStampNow() const;
-    // Runs the step with the hooks on the main thread; skipped once this object is gone.
-    void onMain(std::function<void(SnapshotHooks&)> step, bool wait);
+    // The main thread's step of a save: at once on the main thread, else queued without waiting.
+    void finishOnMain(std::function<void()> step);
 
-    // Cleared on the main thread by the destructor, so a step queued earlier finds no hooks.
-    std::shared_ptr<SnapshotHooks*> hooks_;
+    SnapshotHost& host_;
     ProcessState& state_;
     std::function<void()> captureImage_;
     std::function<float()> liveMagnification_;

@@ -169,7 +169,7 @@ TEST_F(CameraEndToEnd, AQuitDuringASnapshotSaveWaitsForTheSave) {
     const QString thumbnails = processState().albumThumbnailFolder.get();
 
     window_.snapshotButton()->click();
-    // No events from here on: the save waits for the main thread to add its record.
+    // No events from here on: the save hands its record to the main thread, which the quit runs.
     QElapsedTimer timer;
     timer.start();
     while (QDir(thumbnails).entryList({"*.jpg"}, QDir::Files).isEmpty() && timer.elapsed() < 5000) {

@@ -3,6 +3,7 @@
 #include "snapshot/shutter_sound.h"
 #include "snapshot/snapshot_controller.h"
 #include "snapshot/snapshot_writer.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
 #include <thread>
 
@@ -22,25 +25,31 @@ using namespace kelvarion;
 
 namespace {
 
-// Main-thread collaborators that record what they are asked, and on which thread.
-class RecordingHooks final : public SnapshotHooks {
+// What saving asks and tells, recorded in order with the thread it happened on.
+class RecordingHost final : public SnapshotHost {
 public:
     std::optional<QImage> measurementImage() override {
         note("measurementImage");
         return overlay;
-    }
-    void addImage(const QString& path) override { note("addImage " + path); }
-    void selectLastImageRowAndColumn() override { note("selectLast"); }
-    void updateChangedImageThumbnail(int row, int column, const QString& path) override {
-        note(QString("updateThumbnail %1 %2 %3").arg(row).arg(column).arg(path));
     }
     bool addImageData(const QVariantList& record) override {
         note("addImageData");
         records.append(QVariant(record));
         return recordStored;
     }
-    void openThisMeasurementImage(const QString& path) override { note("open " + path); }
-    void displayDestinationWarning(const QString& key) override { note("warning " + key); }
+    // The grid, calibration and alert signals, as their receivers would take them.
+    void listen(SnapshotController& snapshots) {
+        QObject::connect(&snapshots, &SnapshotController::pictureAdded,
+                         [this](const QString& path) { note("addImage " + path); });
+        QObject::connect(&snapshots, &SnapshotController::pictureSaved,
+                         [this](const QString&) { note("selectLast"); });
+        QObject::connect(&snapshots, &SnapshotController::pictureReplaced,
+                         [this](const QString& path) { note("updateThumbnail -1 -1 " + path); });
+        QObject::connect(&snapshots, &SnapshotController::calibrationPictureSaved,
+                         [this](const QString& path) { note("open " + path); });
+        QObject::connect(&snapshots, &SnapshotController::saveFailed,
+                         [this](const QString& key) { note("warning " + key); });
+    }
 
     void note(const QString& call) {
         calls << call;
@@ -91,13 +100,14 @@ public:
         snapshots.setTimeStampFormatter(DateFormatter("yyyyMMdd_HHmmssSSS", QTimeZone::utc()));
         snapshots.setClock(
             [] { return QDateTime(QDate(2024, 8, 28), QTime(14, 5, 9, 123), QTimeZone::utc()); });
+        host.listen(snapshots);
     }
     QString album(const QString& name) const { return dir.filePath("Default/" + name); }
 
     QTemporaryDir dir;
     ProcessState state;
-    RecordingHooks hooks;
-    SnapshotController snapshots{hooks, state};
+    RecordingHost host;
+    SnapshotController snapshots{host, state};
 };
 
 } // namespace
@@ -133,8 +143,8 @@ TEST_F(SnapshotSaving, APictureItsThumbnailAndItsRecordAreMadeInOrder) {
     EXPECT_EQ(format, "jpeg");
     EXPECT_EQ(thumbnail.size(), QSize(80, 60));
 
-    EXPECT_EQ(hooks.calls, QStringList({"addImage " + png, "addImageData", "selectLast"}));
-    const QVariantList record = hooks.records.value(0).toList();
+    EXPECT_EQ(host.calls, QStringList({"addImage " + png, "addImageData", "selectLast"}));
+    const QVariantList record = host.records.value(0).toList();
     ASSERT_EQ(record.size(), 7);
     EXPECT_EQ(record[0].toString(), png);
     EXPECT_EQ(record[1].toString(), "20240828_140509123");
@@ -152,7 +162,7 @@ TEST_F(SnapshotSaving, TheLiveOverlayIsBurnedInAtItsOwnSize) {
     QImage overlay(1280, 960, QImage::Format_ARGB32);
     overlay.fill(Qt::transparent);
     QPainter(&overlay).fillRect(QRect(0, 0, 100, 100), Qt::red);
-    hooks.overlay = overlay;
+    host.overlay = overlay;
     snapshots.whichLiveMeasurementOverlayActive = 1;
     snapshots.takeSnapshotFromChannel(1);
     snapshots.processSnapshot(cameraPicture(640, 480), {}, 1);
@@ -172,7 +182,7 @@ TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
     } cases[] = {
         {"overlay shown but not requested",
          [](SnapshotSaving& t) {
-             t.hooks.overlay = QImage(1280, 960, QImage::Format_ARGB32);
+             t.host.overlay = QImage(1280, 960, QImage::Format_ARGB32);
              t.snapshots.whichLiveMeasurementOverlayActive = 1;
              t.snapshots.captureLiveMeasurementOverlay = 0;
          }},
@@ -197,8 +207,8 @@ TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        hooks.calls.clear();
-        hooks.overlay.reset();
+        host.calls.clear();
+        host.overlay.reset();
         snapshots.whichLiveMeasurementOverlayActive = 0;
         snapshots.replacePictureMode = false;
         state.currentAlbumFolder.set(dir.filePath("Default"));
@@ -207,8 +217,8 @@ TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
         EXPECT_EQ(snapshots.processSnapshot(cameraPicture(640, 480), {}, 1),
                   SnapshotController::Outcome::NotWritten);
         QCoreApplication::processEvents(); // the alert is queued, not waited for
-        EXPECT_TRUE(hooks.calls.contains("warning SnapshotWarning"));
-        EXPECT_FALSE(hooks.calls.contains("addImageData"));
+        EXPECT_TRUE(host.calls.contains("warning SnapshotWarning"));
+        EXPECT_FALSE(host.calls.contains("addImageData"));
         EXPECT_TRUE(QDir(dir.filePath("Default")).entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(QDir(dir.filePath("Default/tn")).entryList(QDir::Files).isEmpty());
         EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
@@ -217,7 +227,7 @@ TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
 
 TEST_F(SnapshotSaving, AMissingThumbnailOrRecordIsLoggedAndThePictureKept) {
     state.albumThumbnailFolder.set(dir.filePath("Default/no-tn"));
-    hooks.recordStored = false;
+    host.recordStored = false;
     LogCapture log;
     EXPECT_EQ(snapshots.processSnapshot(cameraPicture(320, 240), {}, 1),
               SnapshotController::Outcome::Saved);
@@ -226,7 +236,7 @@ TEST_F(SnapshotSaving, AMissingThumbnailOrRecordIsLoggedAndThePictureKept) {
     EXPECT_TRUE(log.contains("Failed to create the captured image thumbnail: " +
                              dir.filePath("Default/no-tn/20240828_140509123.jpg")));
     EXPECT_TRUE(log.contains("Failed to add the library record of the snapshot " + png));
-    EXPECT_TRUE(hooks.calls.contains("selectLast"));
+    EXPECT_TRUE(host.calls.contains("selectLast"));
 }
 
 TEST_F(SnapshotSaving, ReplacePictureModeRewritesTheFileInPlaceAndAddsNoRecord) {
@@ -242,7 +252,7 @@ TEST_F(SnapshotSaving, ReplacePictureModeRewritesTheFileInPlaceAndAddsNoRecord) 
     EXPECT_EQ(readImage(old, &format).size(), QSize(640, 480));
     EXPECT_EQ(format, "png"); // PNG data under the picture's own name
     EXPECT_EQ(readImage(dir.filePath("Trip/tn/old.jpg")).size(), QSize(80, 60));
-    EXPECT_EQ(hooks.calls,
+    EXPECT_EQ(host.calls,
               QStringList({"updateThumbnail -1 -1 " + dir.filePath("Trip/tn/old.jpg")}));
     EXPECT_TRUE(snapshots.replacePictureMode); // stays on until cancelled
     EXPECT_EQ(QDir(dir.filePath("Trip")).entryList(QDir::Files), QStringList({"old.jpg"}));
@@ -272,20 +282,30 @@ TEST_F(SnapshotSaving, ReplacePictureModeRewritesTheFileInPlaceAndAddsNoRecord) 
     EXPECT_EQ(QDir(dir.filePath("Trip")).entryList(QDir::Files), QStringList({"old.jpg"}));
 }
 
-TEST_F(SnapshotSaving, SavingOnTheCompletionThreadHandsEveryStepToTheMainThread) {
+// The completion thread writes the picture and its thumbnail and goes on without waiting for the
+// main thread, which then adds the cell, the record and the calibration hand-over in that order.
+TEST_F(SnapshotSaving, TheSaveEndsOnItsThreadAndHandsTheRestToTheMainThreadInOrder) {
     snapshots.requestCalibrationImageOpen = true;
-    std::atomic<bool> done{false};
+    std::promise<void> saved;
     std::thread completion([&] {
         snapshots.imageCapturedNotification({"Kelvarion Image Captured Notification",
                                              QVariant::fromValue(cameraPicture(640, 480))});
-        done = true;
+        saved.set_value();
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    completion.join();
-    EXPECT_FALSE(hooks.offMainThread);
+    // The main thread runs no events meanwhile.
+    const bool ended =
+        saved.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     const QString png = album("20240828_140509123.png");
-    EXPECT_EQ(hooks.calls,
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_TRUE(QFile::exists(album("tn/20240828_140509123.jpg")));
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
+
+    ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return host.calls.size() == 4; }));
+    completion.join();
+    EXPECT_FALSE(host.offMainThread);
+    EXPECT_EQ(host.calls,
               QStringList({"addImage " + png, "addImageData", "selectLast", "open " + png}));
 }
 

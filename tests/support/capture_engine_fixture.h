@@ -125,7 +125,7 @@ protected:
     void drain(KelvarionAVController& controller) {
         if (auto* output = controller.videoDataOutput())
             output->captureQueue()->waitUntilIdle();
-        // A freeze completion waits for the main thread, so the main thread keeps serving.
+        // The main thread keeps running what the completions hand it.
         spinUntil([this] { return system.stillCompletionQueue()->pendingCount() == 0; });
     }
 
