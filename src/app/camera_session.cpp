@@ -68,8 +68,9 @@ QAction* findTagged(QMenu* menu, int tag) {
 
 } // namespace
 
-CameraSession::CameraSession(CameraSessionHost& host, Services services)
-    : host_(host)
+CameraSession::CameraSession(CameraSessionHost& host, Services services, QObject* parent)
+    : QObject(parent)
+    , host_(host)
     , services_(services)
     , state_(services.state ? *services.state : processState()) {
     Q_ASSERT(services_.usbBus && services_.scheduler && services_.settings && services_.pauser &&
@@ -130,7 +131,7 @@ bool CameraSession::premissionGrantedToAccessVideo(const QVariantMap& record) {
 
 void CameraSession::userApprovedCameraUsage() {
     // Any thread: the set-up runs on the main thread, not waited for.
-    mainthread::runOnMain(&queued_, [this] { userApprovedCameraUsageLaunchOnMainThread(); });
+    mainthread::runOnMain(this, [this] { userApprovedCameraUsageLaunchOnMainThread(); });
 }
 
 void CameraSession::userApprovedCameraUsageLaunchOnMainThread() {
@@ -149,7 +150,7 @@ void CameraSession::initAVFirstController(const QVariantMap& record, std::int32_
     avFirstController_ = host_.makeAVController(record, currentAVIndex);
     if (!avFirstController_) {
         state_.microscopeConnected = false;
-        host_.showNoDeviceConnectedAlert();
+        emit noCaptureDevice();
         return;
     }
     avFirstController_->setMicroscopeView();
@@ -159,7 +160,7 @@ void CameraSession::initAVFirstController(const QVariantMap& record, std::int32_
     } else {
         const std::optional<QVariantList> formats = avFirstController_->getVideoFormats();
         if (!formats) {
-            host_.setStatusLineText(localizedString(QStringLiteral("Error Initializing Video")));
+            emit statusLineChanged(localizedString(QStringLiteral("Error Initializing Video")));
             return;
         }
         if (state_.croppedResolutionCamera)
@@ -171,18 +172,18 @@ void CameraSession::initAVFirstController(const QVariantMap& record, std::int32_
     }
 
     if (currentImageRatio_ != rememberedRatio && !state_.croppedResolutionCamera)
-        host_.resizeMainWindowToVideoRatio();
+        emit videoRatioChanged();
 
     lightingTimer_ = services_.scheduler->scheduleAfter(kLightingDelay, [this] {
         lightingTimer_ = 0;
-        host_.turnFirstDeviceLEDOn();
+        emit lightingStartDue();
     });
     buttonTimer_ = services_.scheduler->scheduleAfter(kButtonPollDelay, [this] {
         buttonTimer_ = 0;
-        host_.snapKeySwitchTimer();
+        emit buttonPollDue();
     });
     if (state_.activateTimestampSetting)
-        host_.toggleLiveTimeStampAtSetUp();
+        emit liveTimeStampRestoreDue();
 }
 
 bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
@@ -194,7 +195,7 @@ bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
 
     firstLEDControl_ = std::make_unique<LEDControl>(services_.usbBus, *services_.pauser);
     firstLEDControl_->openDeviceInterfaceForVID(vendorID, productID, locationID);
-    host_.setLightingButtonEnabled(true);
+    emit lightingButtonEnabledChanged(true);
     firstOrvaKestUSBProductID_ = productID;
 
     // Nothing of the previous camera carries over: a camera without a tier is a 640 × 480
@@ -206,7 +207,7 @@ bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
     const CameraSetup setup =
         CameraSetup::forCamera(record.value(key(names::kQeltUSBProductName)).toString(), productID);
     state_.cameraDisplayName.set(setup.displayName);
-    host_.setCameraDisplayName(setup.displayName);
+    emit cameraNameChanged(setup.displayName);
     state_.uvcLEDSupported = setup.uvcLEDSupported;
     state_.snapKeySupported = setup.snapKeySupported;
     state_.gpioMode = setup.gpioMode;
@@ -218,19 +219,19 @@ bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
         if (setup.tier == ResolutionTier::Megapixel13)
             selectedFormatIndex_ = kCroppedFormatIndex;
         if (!setup.ledButtonEnabled)
-            host_.setLightingButtonEnabled(false);
+            emit lightingButtonEnabledChanged(false);
         if (setup.colorAdjustmentSupported && !colorAdjustmentMenuAdded_)
             addColorAdjustmentMenu();
     }
     if (!snapKeyMenuAdded_ && state_.snapKeySupported) {
-        host_.addSnapKeyMenuOptions();
+        emit cameraButtonMenuDue();
         snapKeyMenuAdded_ = true;
     }
 
     nativeVideoRect_ = {0, 0, std::int16_t(nativeSize.height()), std::int16_t(nativeSize.width())};
-    host_.checkForFirstVideoMaxResolution(productID, nativeSize);
+    emit maxResolutionCheckDue(productID, nativeSize);
     liveMagnificationLevelFirstDevice_ = host_.getDefaultMagnificationLevelForPID(productID);
-    host_.setVideoChannelNumber(1);
+    emit videoChannelChanged(1);
     state_.microscopeConnected = true;
     state_.vexLEDControlSupported = setup.vexLEDControlSupported;
     state_.measurementFunctionalitySupported = setup.measurementFunctionalitySupported;
@@ -242,21 +243,21 @@ void CameraSession::initializeMicroscope() {
     if (state_.microscopeConnected) {
         size = getFirstVideoChannelSize();
         microscope_ = true;
-        host_.setMicroscopeStatusMessage(15);
+        emit statusChanged(15);
         nativeMicroscopeResolutionWidth_ = float(size.width());
         nativeMicroscopeResolutionHeight_ = float(size.height());
     }
-    host_.initWithMicroscopeNativeSize(size);
-    host_.loadShutterSound();
+    emit nativeSizeKnown(size);
+    emit shutterSoundDue();
     startDrawing();
-    host_.enableCaptureButtons();
+    emit captureButtonsEnabled();
     if (calibrationManagerIsOpened_)
-        host_.setWhichMicroscopeConnected(state_.microscopeConnected);
+        emit calibrationCameraChanged(state_.microscopeConnected);
 }
 
 void CameraSession::startDrawing() {
-    host_.setMicroscopeStatusMessage(25);
-    host_.setDrawMicroscopeVideoImage(true);
+    emit statusChanged(25);
+    emit videoDrawingChanged(true);
 }
 
 // ---- Native size
@@ -266,7 +267,7 @@ void CameraSession::setNativeMicroscopeResolution(const QSize& size) {
     nativeMicroscopeResolutionHeight_ = float(size.height());
     if (size.height() > 0)
         currentImageRatio_ = nativeMicroscopeResolutionWidth_ / nativeMicroscopeResolutionHeight_;
-    host_.setZoomImageSize(size);
+    emit nativeResolutionChanged(size);
 }
 
 QSizeF CameraSession::getNativeMicroscopeResolution() const {
@@ -274,12 +275,12 @@ QSizeF CameraSession::getNativeMicroscopeResolution() const {
 }
 
 void CameraSession::setActualImageResolutionText(const QSize& size) {
-    host_.setActualImageResolutionText(
+    emit resolutionTextChanged(
         formatTextWith(QStringLiteral("%d x %d"), size.width(), size.height()));
 }
 
 void CameraSession::showNativeSizeLater(const QSize& size) {
-    mainthread::runOnMain(&queued_, [this, size] { setActualImageResolutionText(size); });
+    mainthread::runOnMain(this, [this, size] { setActualImageResolutionText(size); });
 }
 
 // ---- Formats and the resolution menu
@@ -293,7 +294,7 @@ void CameraSession::cropFirstVideoDefaultResolution(const QVariantList& formats)
         if (!is1280x1024YUV(format))
             continue;
         avFirstController_->changeVideoFormat(formatIndex(format));
-        host_.resizeMainWindowToVideoRatio();
+        emit videoRatioChanged();
     }
 }
 
@@ -364,7 +365,7 @@ void CameraSession::configureFirstVideoDeviceMenus(const std::optional<QVariantL
             item->setData(index);
             item->setCheckable(true);
             item->setChecked(isCurrent);
-            QObject::connect(item, &QAction::triggered, &queued_,
+            QObject::connect(item, &QAction::triggered, this,
                              [this, index] { changeFirstUVC_DeviceResolution(index); });
         }
         if (isCurrent) {
@@ -388,7 +389,7 @@ void CameraSession::changeFirstUVC_DeviceResolution(qint64 tag) {
     selectedFormatIndex_ = tag;
     avFirstController_->changeVideoFormat(tag);
     if (firstZoqVexAxiControl_)
-        host_.turnFirstDeviceLEDOn();
+        emit lightingStartDue();
     const QVariantMap current = avFirstController_->getCurrentFormat().value_or(QVariantMap{});
     if (!current.isEmpty())
         nativeVideoRect_ = {0, 0, std::int16_t(formatHeight(current)),
@@ -397,7 +398,7 @@ void CameraSession::changeFirstUVC_DeviceResolution(qint64 tag) {
     showNativeSizeLater(nativeVideoRect_.size());
     setNativeMicroscopeResolution(nativeVideoRect_.size());
     if (currentImageRatio_ != rememberedRatio)
-        host_.resizeMainWindowToVideoRatio();
+        emit videoRatioChanged();
     // The tick follows the chosen format.
     if (QAction* resolution = findTagged(cameraMenu(), kResolutionTag);
         resolution && resolution->menu())
@@ -410,8 +411,8 @@ void CameraSession::addColorAdjustmentMenu() {
     if (QMenu* menu = cameraMenu()) {
         QAction* item = menu->addAction(localizedString(QStringLiteral("ColorAdjustment")));
         item->setData(kColorAdjustmentTag);
-        QObject::connect(item, &QAction::triggered, &queued_,
-                         [this] { host_.openColorAdjustmentWindow(); });
+        QObject::connect(item, &QAction::triggered, this,
+                         [this] { emit colorAdjustmentRequested(); });
     }
     colorAdjustmentMenuAdded_ = true;
 }
@@ -438,12 +439,12 @@ void CameraSession::shutdownAV() {
 
     state_.nextLEDState = 0;
     if (!supportsEyePieceNoLED(firstOrvaKestUSBProductID_))
-        host_.toggleFirstDeviceLED();
+        emit ledsOffDue();
 
     if (state_.activateTimestampSetting) {
         if (avFirstController_)
             avFirstController_->setDrawLiveTimeStamp(false);
-        host_.removeLiveTimeStamp();
+        emit liveTimeStampRemoved();
     }
     if (firstZoqVexAxiControl_) {
         if (state_.deviceFeatures != 0)
@@ -451,11 +452,11 @@ void CameraSession::shutdownAV() {
         firstZoqVexAxiControl_.reset();
     }
     if (firstLEDControl_) {
-        host_.setLightingButtonEnabled(false);
+        emit lightingButtonEnabledChanged(false);
         firstLEDControl_->closeDeviceInterface();
         firstLEDControl_.reset();
     }
-    host_.releaseLightingWindow();
+    emit lightingWindowReleaseDue();
 
     if (resolutionMenuAdded_)
         removeCameraMenuItem(kResolutionTag);
@@ -473,7 +474,7 @@ void CameraSession::shutdownAV() {
     // camera's video.
     if (state_.imageFrozen) {
         state_.imageFrozen = false;
-        host_.removeFreezeImage();
+        emit frozenImageReleased();
     }
 }
 
@@ -518,7 +519,7 @@ void CameraSession::addSwitchVideoInputMenu() {
         entry->setData(qint64(i));
         entry->setCheckable(true);
         entry->setChecked(i == 0);
-        QObject::connect(entry, &QAction::triggered, &queued_, [this, i] { switchCameraInput(i); });
+        QObject::connect(entry, &QAction::triggered, this, [this, i] { switchCameraInput(i); });
     }
 }
 
@@ -528,8 +529,8 @@ void CameraSession::switchCameraInput(qint64 tag) {
     const qint64 currentAVIndex =
         avFirstController_ ? avFirstController_->currentVideoDeviceIndex() : -1;
     currentSelectedDeviceIndex_ = tag;
-    host_.setMicroscopeStatusMessage(30);
-    host_.setDrawMicroscopeVideoImage(false);
+    emit statusChanged(30);
+    emit videoDrawingChanged(false);
     closeAVController();
     closeVideoDevice();
     if (switchVideoInputMenu_)
@@ -562,7 +563,7 @@ void CameraSession::freezeImageForChannel(std::int32_t channel) {
             avFirstController_->freezeImage();
     } else {
         state_.imageFrozen = false;
-        host_.removeFreezeImage();
+        emit frozenImageReleased();
     }
 }
 

@@ -38,8 +38,13 @@ struct NativeVideoRect {
 // Camera set-up of the application controller: the access check, the device objects and
 // capabilities of the chosen camera, the live view's native size, the capture controller and its
 // video format and resolution menu, the lighting and camera-button timers, the shut-down of a
-// camera's objects, the switch-camera menu and switching, and freeze. Thread: main.
-class CameraSession {
+// camera's objects, the switch-camera menu and switching, and freeze. It asks its host for the
+// capture controller, the camera menu and the key window, and tells through its signals what the
+// main window, the live view and the other features are to show or do; they are connected
+// directly, so each has acted before the set-up goes on (the LEDs go off before the device
+// interface closes). Thread: main.
+class CameraSession : public QObject {
+    Q_OBJECT
 public:
     static constexpr int kColorAdjustmentTag = 1710;
     static constexpr int kSnapKeyTag = 1711;
@@ -59,8 +64,8 @@ public:
         QVariantMap* lastVexSettings = nullptr;
     };
 
-    CameraSession(CameraSessionHost& host, Services services);
-    ~CameraSession();
+    CameraSession(CameraSessionHost& host, Services services, QObject* parent = nullptr);
+    ~CameraSession() override;
     CameraSession(const CameraSession&) = delete;
     CameraSession& operator=(const CameraSession&) = delete;
 
@@ -135,6 +140,47 @@ public:
     bool lightingTimerPending() const;
     bool buttonTimerPending() const;
 
+signals:
+    // The live view: status code, live video on or off, the camera's native size at set-up
+    // (the prompt font and the zoom follow it), a new native size (the zoom goes back to 1.0),
+    // the channel of snapshot requests, the frozen still released.
+    void statusChanged(int code);
+    void videoDrawingChanged(bool draw);
+    void nativeSizeKnown(const QSize& size);
+    void nativeResolutionChanged(const QSize& size);
+    void videoChannelChanged(int channel);
+    void frozenImageReleased();
+    // The live time stamp: set-up with "ActivateTimestamp" on applies the stored preference;
+    // shut-down with it on removes the time stamp, the preference stays.
+    void liveTimeStampRestoreDue();
+    void liveTimeStampRemoved();
+
+    // The main window: status line, resolution text, camera name, the LED button, the snapshot,
+    // real-time and time-lapse buttons, the "No Orva-Kest device connected" sheet, and the
+    // window's resize to the video's ratio.
+    void statusLineChanged(const QString& text);
+    void resolutionTextChanged(const QString& text);
+    void cameraNameChanged(const QString& name);
+    void lightingButtonEnabledChanged(bool enabled);
+    void captureButtonsEnabled();
+    void noCaptureDevice();
+    void videoRatioChanged();
+
+    // Other features: the shutter sound is to be loaded, the camera-button menu item (tag 1711)
+    // added, the native-size warning checked, the colour sheet opened (menu item 1710); the
+    // lighting start and the camera-button poll are due (their timers fired); the LEDs go off
+    // and the lighting window is released at shut-down; the calibration window learns whether a
+    // camera is connected.
+    void shutterSoundDue();
+    void cameraButtonMenuDue();
+    void maxResolutionCheckDue(int productID, const QSize& nativeSize);
+    void colorAdjustmentRequested();
+    void lightingStartDue();
+    void buttonPollDue();
+    void ledsOffDue();
+    void lightingWindowReleaseDue();
+    void calibrationCameraChanged(bool connected);
+
 private:
     QMenu* cameraMenu() const;
     void removeCameraMenuItem(int tag);
@@ -144,8 +190,6 @@ private:
     CameraSessionHost& host_;
     Services services_;
     ProcessState& state_;
-    // Context of the work queued to the main thread: dropped with this object.
-    QObject queued_;
 
     std::unique_ptr<LEDControl> firstLEDControl_;
     std::unique_ptr<SessionVideoController> avFirstController_;

@@ -8,6 +8,7 @@
 #include "platform/process_state.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "snapshot/shutter_sound.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -24,18 +25,22 @@ ControllerCamera::ControllerCamera(Services services)
                  services.pauser, services.scheduler, nullptr},
                 lightingHooks())
     , snapshots_(*this) {
-    host_.hooks().turnFirstDeviceLEDOn = [this] {
-        lighting_.turnFirstDeviceLEDOn();
-    };
-    host_.hooks().toggleFirstDeviceLED = [this] {
-        lighting_.toggleFirstDeviceLED(false);
-    };
-    host_.hooks().releaseLightingWindow = [this] {
-        lighting_.releaseLightingWindow();
-    };
-    host_.hooks().shutterSoundLoaded = [this](ShutterSound* sound) {
-        snapshots_.setShutterSound(sound);
-    };
+    host_.connectTo(session_);
+    QObject* context = &connections_;
+    QObject::connect(&session_, &CameraSession::lightingStartDue, context,
+                     [this] { lighting_.turnFirstDeviceLEDOn(); });
+    QObject::connect(&session_, &CameraSession::ledsOffDue, context,
+                     [this] { lighting_.toggleFirstDeviceLED(false); });
+    QObject::connect(&session_, &CameraSession::lightingWindowReleaseDue, context,
+                     [this] { lighting_.releaseLightingWindow(); });
+    QObject::connect(&session_, &CameraSession::shutterSoundDue, context, [this] {
+        if (shutterSound_)
+            return;
+        shutterSound_ = std::make_unique<BundleShutterSound>();
+        snapshots_.setShutterSound(shutterSound_.get());
+    });
+    // The camera-button menu item, the native-size warning and the calibration window's camera
+    // come with the features that own them.
     snapshots_.setCaptureImage([this] {
         if (SessionVideoController* av = session_.avFirstController())
             av->captureImage();
@@ -44,7 +49,7 @@ ControllerCamera::ControllerCamera(Services services)
         [this] { return session_.liveMagnificationLevelFirstDevice(); });
     // The grids and the calibration window that the other signals tell come with the library
     // and the measurement windows.
-    QObject::connect(&snapshots_, &SnapshotController::saveFailed, &connections_,
+    QObject::connect(&snapshots_, &SnapshotController::saveFailed, context,
                      [this](const QString& key) { displayDestinationWarning(key); });
 }
 

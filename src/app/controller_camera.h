@@ -84,6 +84,7 @@ private:
     CameraSession session_;
     CameraLighting lighting_;
     SnapshotController snapshots_;
+    std::unique_ptr<ShutterSound> shutterSound_; // made at the first camera set-up
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
     std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;
 };

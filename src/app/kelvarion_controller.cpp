@@ -71,9 +71,13 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
     // Without it every start is taken back as not started.
     recording_->setRecorderProvider([this] { return currentMovieRecording(); });
-    camera_->host().hooks().openColorAdjustmentWindow = [this] {
-        openColorAdjustmentWindow();
-    };
+    connect(&camera_->session(), &CameraSession::colorAdjustmentRequested, this,
+            &KelvarionController::openColorAdjustmentWindow);
+    // Every status code the live view is given is reported, and the menus follow the camera.
+    connect(&camera_->session(), &CameraSession::statusChanged, this, [this](int code) {
+        emit microscopeStatusChanged(code);
+        validateMenuItems();
+    });
     ProcessState& state = processState();
     state.connectedCameras.clear();
     state.microscopeConnected = false;
@@ -101,10 +105,6 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     kelvarionWindow = window;
     camera_->setMainWindow(window);
     recordingHost_->setWindow(window);
-    camera_->host().hooks().statusChanged = [this](int code) {
-        emit microscopeStatusChanged(code);
-        validateMenuItems();
-    };
     camera_->setWindowHandler(nullptr);
     windowHandler_.reset();
     if (!window)

@@ -1,11 +1,11 @@
 #include "app/main_window_camera_host.h"
 
+#include "app/camera_session.h"
 #include "app/kelvarion_main_window.h"
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
 #include "platform/strings_table.h"
-#include "snapshot/shutter_sound.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -46,12 +46,6 @@ private:
     QPointer<KelvarionDrawView> view_;
 };
 
-template <class F, class... Args>
-void callHook(const F& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
 } // namespace
 
 MainWindowCameraHost::MainWindowCameraHost(KelvarionMainWindow* window,
@@ -84,80 +78,80 @@ MainWindowCameraHost::makeAVController(const QVariantMap& record, qint64 current
                                                  window_ ? window_->microscopeDrawView() : nullptr);
 }
 
-void MainWindowCameraHost::setMicroscopeStatusMessage(int code) {
-    if (window_)
-        window_->microscopeDrawView()->setMicroscopeStatusMessage(code);
-    callHook(hooks_.statusChanged, code);
-}
+void MainWindowCameraHost::connectTo(CameraSession& session) {
+    QObject* context = &connections_;
+    // The live view and its window handling.
+    QObject::connect(&session, &CameraSession::statusChanged, context, [this](int code) {
+        if (window_)
+            window_->microscopeDrawView()->setMicroscopeStatusMessage(code);
+    });
+    QObject::connect(&session, &CameraSession::videoDrawingChanged, context, [this](bool draw) {
+        if (window_)
+            window_->microscopeDrawView()->setDrawMicroscopeVideoImage(draw);
+    });
+    // The live view's initWithMicroscopeNativeSize:; the zoom follows with the native size.
+    QObject::connect(&session, &CameraSession::nativeSizeKnown, context, [this](const QSize& size) {
+        if (window_)
+            window_->microscopeDrawView()->initWithMicroscopeNativeSize(size);
+        if (windowHandler_)
+            windowHandler_->setNativeMicroscopeResolution(size);
+    });
+    QObject::connect(&session, &CameraSession::nativeResolutionChanged, context,
+                     [this](const QSize& size) {
+                         if (windowHandler_)
+                             windowHandler_->setNativeMicroscopeResolution(size);
+                     });
+    QObject::connect(&session, &CameraSession::videoChannelChanged, context, [this](int channel) {
+        if (window_)
+            window_->microscopeDrawView()->setVideoChannelNumber(channel);
+    });
+    QObject::connect(&session, &CameraSession::frozenImageReleased, context, [this] {
+        if (window_)
+            window_->microscopeDrawView()->setFreezeImage(QImage());
+    });
+    QObject::connect(&session, &CameraSession::liveTimeStampRestoreDue, context, [this] {
+        if (windowHandler_)
+            windowHandler_->applyActivateTimestampPreference();
+    });
+    QObject::connect(&session, &CameraSession::liveTimeStampRemoved, context, [this] {
+        if (windowHandler_)
+            windowHandler_->removeLiveTimeStamp();
+        else if (window_)
+            window_->microscopeDrawView()->toggleLiveTimestamp(false);
+    });
 
-void MainWindowCameraHost::setDrawMicroscopeVideoImage(bool draw) {
-    if (window_)
-        window_->microscopeDrawView()->setDrawMicroscopeVideoImage(draw);
-}
-
-void MainWindowCameraHost::initWithMicroscopeNativeSize(const QSize& size) {
-    if (window_)
-        window_->microscopeDrawView()->initWithMicroscopeNativeSize(size);
-    setZoomImageSize(size);
-}
-
-void MainWindowCameraHost::setZoomImageSize(const QSize& size) {
-    if (windowHandler_)
-        windowHandler_->setNativeMicroscopeResolution(size);
-}
-
-void MainWindowCameraHost::setVideoChannelNumber(int channel) {
-    if (window_)
-        window_->microscopeDrawView()->setVideoChannelNumber(channel);
-}
-
-void MainWindowCameraHost::removeFreezeImage() {
-    if (window_)
-        window_->microscopeDrawView()->setFreezeImage(QImage());
-}
-
-void MainWindowCameraHost::toggleLiveTimeStampAtSetUp() {
-    if (windowHandler_)
-        windowHandler_->applyActivateTimestampPreference();
-}
-
-void MainWindowCameraHost::removeLiveTimeStamp() {
-    if (windowHandler_)
-        windowHandler_->removeLiveTimeStamp();
-    else if (window_)
-        window_->microscopeDrawView()->toggleLiveTimestamp(false);
-}
-
-QMenu* MainWindowCameraHost::cameraMenu() {
-    return window_ ? window_->controlResolutionMenu() : nullptr;
-}
-
-void MainWindowCameraHost::setStatusLineText(const QString& text) {
-    if (window_)
-        window_->statusMessageText()->setText(text);
-}
-
-void MainWindowCameraHost::setActualImageResolutionText(const QString& text) {
-    if (window_)
-        window_->qtActualImageResolutionText()->setText(text);
-}
-
-void MainWindowCameraHost::setCameraDisplayName(const QString& name) {
-    if (window_)
-        window_->qtVideoDriverName()->setText(name);
-}
-
-void MainWindowCameraHost::setLightingButtonEnabled(bool enabled) {
-    if (window_)
-        window_->toggleLEDButton()->setEnabled(enabled);
-}
-
-void MainWindowCameraHost::enableCaptureButtons() {
-    if (!window_)
-        return;
-    window_->snapshotButton()->setEnabled(true);
-    window_->captureRealTimeVideoButton()->setEnabled(true);
-    window_->captureTimeLapseButton()->setEnabled(true);
+    // The main window.
+    QObject::connect(&session, &CameraSession::statusLineChanged, context,
+                     [this](const QString& text) {
+                         if (window_)
+                             window_->statusMessageText()->setText(text);
+                     });
+    QObject::connect(&session, &CameraSession::resolutionTextChanged, context,
+                     [this](const QString& text) {
+                         if (window_)
+                             window_->qtActualImageResolutionText()->setText(text);
+                     });
+    QObject::connect(&session, &CameraSession::cameraNameChanged, context,
+                     [this](const QString& name) {
+                         if (window_)
+                             window_->qtVideoDriverName()->setText(name);
+                     });
+    QObject::connect(&session, &CameraSession::lightingButtonEnabledChanged, context,
+                     [this](bool enabled) {
+                         if (window_)
+                             window_->toggleLEDButton()->setEnabled(enabled);
+                     });
+    QObject::connect(&session, &CameraSession::captureButtonsEnabled, context, [this] {
+        if (!window_)
+            return;
+        window_->snapshotButton()->setEnabled(true);
+        window_->captureRealTimeVideoButton()->setEnabled(true);
+        window_->captureTimeLapseButton()->setEnabled(true);
+    });
+    QObject::connect(&session, &CameraSession::noCaptureDevice, context,
+                     [this] { showNoDeviceConnectedAlert(); });
+    QObject::connect(&session, &CameraSession::videoRatioChanged, context,
+                     [this] { resizeMainWindowToVideoRatio(); });
 }
 
 void MainWindowCameraHost::showNoDeviceConnectedAlert() {
@@ -173,11 +167,17 @@ void MainWindowCameraHost::showNoDeviceConnectedAlert() {
     alert->open();
 }
 
+// The window's size plus one point each way, through windowWillResize:toSize:, at its current
+// origin.
 void MainWindowCameraHost::resizeMainWindowToVideoRatio() {
     if (!window_ || !windowHandler_)
         return;
     const QSize proposed = window_->delegateSize() + QSize(1, 1);
     window_->resizeToDelegateSize(windowHandler_->windowWillResize(proposed));
+}
+
+QMenu* MainWindowCameraHost::cameraMenu() {
+    return window_ ? window_->controlResolutionMenu() : nullptr;
 }
 
 bool MainWindowCameraHost::mainWindowIsKey() const {
@@ -188,51 +188,6 @@ bool MainWindowCameraHost::fullScreenWindowIsKey() const {
     return windowHandler_ && windowHandler_->microscopeViewIsFullScreen() &&
            windowHandler_->fullScreenWindow() &&
            windowHandler_->fullScreenWindow()->isActiveWindow();
-}
-
-void MainWindowCameraHost::loadShutterSound() {
-    if (shutterSound_)
-        return;
-    shutterSound_ = std::make_unique<BundleShutterSound>();
-    callHook(hooks_.shutterSoundLoaded, shutterSound_.get());
-}
-
-float MainWindowCameraHost::getDefaultMagnificationLevelForPID(int pid) {
-    return hooks_.getDefaultMagnificationLevelForPID
-               ? hooks_.getDefaultMagnificationLevelForPID(pid)
-               : 0.0f;
-}
-
-void MainWindowCameraHost::addSnapKeyMenuOptions() {
-    callHook(hooks_.addSnapKeyMenuOptions);
-}
-
-void MainWindowCameraHost::checkForFirstVideoMaxResolution(int pid, const QSize& nativeSize) {
-    callHook(hooks_.checkForFirstVideoMaxResolution, pid, nativeSize);
-}
-
-void MainWindowCameraHost::openColorAdjustmentWindow() {
-    callHook(hooks_.openColorAdjustmentWindow);
-}
-
-void MainWindowCameraHost::turnFirstDeviceLEDOn() {
-    callHook(hooks_.turnFirstDeviceLEDOn);
-}
-
-void MainWindowCameraHost::snapKeySwitchTimer() {
-    callHook(hooks_.snapKeySwitchTimer);
-}
-
-void MainWindowCameraHost::toggleFirstDeviceLED() {
-    callHook(hooks_.toggleFirstDeviceLED);
-}
-
-void MainWindowCameraHost::releaseLightingWindow() {
-    callHook(hooks_.releaseLightingWindow);
-}
-
-void MainWindowCameraHost::setWhichMicroscopeConnected(bool connected) {
-    callHook(hooks_.setWhichMicroscopeConnected, connected);
 }
 
 } // namespace kelvarion

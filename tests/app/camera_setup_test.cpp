@@ -72,7 +72,7 @@ private:
     qint64 deviceIndex_;
 };
 
-// Everything around camera set-up, recorded in call order.
+// Everything around camera set-up, asked or told, recorded in call order.
 class RecordingHost final : public CameraSessionHost {
 public:
     std::unique_ptr<SessionVideoController> makeAVController(const QVariantMap& record,
@@ -84,48 +84,62 @@ public:
             return nullptr;
         return std::make_unique<FakeVideo>(log, formats, currentFormat, 0);
     }
-    void setMicroscopeStatusMessage(int code) override { log << QString("status %1").arg(code); }
-    void setDrawMicroscopeVideoImage(bool draw) override {
-        log << QString("drawVideo %1").arg(draw);
-    }
-    void initWithMicroscopeNativeSize(const QSize& s) override {
-        log << QString("initWithMicroscopeNativeSize %1x%2").arg(s.width()).arg(s.height());
-    }
-    void setZoomImageSize(const QSize& s) override {
-        log << QString("setZoomImageSize %1x%2").arg(s.width()).arg(s.height());
-    }
-    void setVideoChannelNumber(int channel) override { log << QString("channel %1").arg(channel); }
-    void removeFreezeImage() override { log << "removeFreezeImage"; }
-    void toggleLiveTimeStampAtSetUp() override { log << "toggleLiveTimeStamp"; }
-    void removeLiveTimeStamp() override { log << "removeLiveTimeStamp"; }
     QMenu* cameraMenu() override { return &menu; }
-    void setStatusLineText(const QString& text) override { log << "statusLine " + text; }
-    void setActualImageResolutionText(const QString& text) override {
-        log << "resolutionText " + text;
-    }
-    void setCameraDisplayName(const QString& name) override { log << "displayName " + name; }
-    void setLightingButtonEnabled(bool on) override { log << QString("lightingButton %1").arg(on); }
-    void enableCaptureButtons() override { log << "enableCaptureButtons"; }
-    void showNoDeviceConnectedAlert() override { log << "noDeviceAlert"; }
-    void resizeMainWindowToVideoRatio() override { log << "resizeWindow"; }
     bool mainWindowIsKey() const override { return mainKey; }
     bool fullScreenWindowIsKey() const override { return false; }
-    void loadShutterSound() override { log << "loadShutterSound"; }
     float getDefaultMagnificationLevelForPID(int) override {
         log << "defaultMagnification";
         return 50.0f;
     }
-    void addSnapKeyMenuOptions() override { log << "addSnapKeyMenuOptions"; }
-    void checkForFirstVideoMaxResolution(int, const QSize& s) override {
-        log << QString("checkMaxResolution %1x%2").arg(s.width()).arg(s.height());
-    }
-    void openColorAdjustmentWindow() override { log << "openColorAdjustmentWindow"; }
-    void turnFirstDeviceLEDOn() override { log << "turnFirstDeviceLEDOn"; }
-    void snapKeySwitchTimer() override { log << "snapKeySwitchTimer"; }
-    void toggleFirstDeviceLED() override { log << "toggleFirstDeviceLED"; }
-    void releaseLightingWindow() override { log << "releaseLightingWindow"; }
-    void setWhichMicroscopeConnected(bool on) override {
-        log << QString("setWhichMicroscopeConnected %1").arg(on);
+
+    // What the set-up tells, in the words of the operations its receivers run.
+    void listen(CameraSession& session) {
+        using S = CameraSession;
+        const auto size = [](const QSize& s) {
+            return QString("%1x%2").arg(s.width()).arg(s.height());
+        };
+        QObject::connect(&session, &S::statusChanged,
+                         [this](int code) { log << QString("status %1").arg(code); });
+        QObject::connect(&session, &S::videoDrawingChanged,
+                         [this](bool draw) { log << QString("drawVideo %1").arg(draw); });
+        QObject::connect(&session, &S::nativeSizeKnown, [this, size](const QSize& s) {
+            log << "initWithMicroscopeNativeSize " + size(s);
+        });
+        QObject::connect(&session, &S::nativeResolutionChanged,
+                         [this, size](const QSize& s) { log << "setZoomImageSize " + size(s); });
+        QObject::connect(&session, &S::videoChannelChanged,
+                         [this](int channel) { log << QString("channel %1").arg(channel); });
+        QObject::connect(&session, &S::statusLineChanged,
+                         [this](const QString& text) { log << "statusLine " + text; });
+        QObject::connect(&session, &S::resolutionTextChanged,
+                         [this](const QString& text) { log << "resolutionText " + text; });
+        QObject::connect(&session, &S::cameraNameChanged,
+                         [this](const QString& name) { log << "displayName " + name; });
+        QObject::connect(&session, &S::lightingButtonEnabledChanged,
+                         [this](bool on) { log << QString("lightingButton %1").arg(on); });
+        QObject::connect(&session, &S::maxResolutionCheckDue, [this, size](int, const QSize& s) {
+            log << "checkMaxResolution " + size(s);
+        });
+        QObject::connect(&session, &S::calibrationCameraChanged, [this](bool on) {
+            log << QString("setWhichMicroscopeConnected %1").arg(on);
+        });
+        const std::pair<void (S::*)(), const char*> plain[] = {
+            {&S::frozenImageReleased, "removeFreezeImage"},
+            {&S::liveTimeStampRestoreDue, "toggleLiveTimeStamp"},
+            {&S::liveTimeStampRemoved, "removeLiveTimeStamp"},
+            {&S::captureButtonsEnabled, "enableCaptureButtons"},
+            {&S::noCaptureDevice, "noDeviceAlert"},
+            {&S::videoRatioChanged, "resizeWindow"},
+            {&S::shutterSoundDue, "loadShutterSound"},
+            {&S::cameraButtonMenuDue, "addSnapKeyMenuOptions"},
+            {&S::colorAdjustmentRequested, "openColorAdjustmentWindow"},
+            {&S::lightingStartDue, "turnFirstDeviceLEDOn"},
+            {&S::buttonPollDue, "snapKeySwitchTimer"},
+            {&S::ledsOffDue, "toggleFirstDeviceLED"},
+            {&S::lightingWindowReleaseDue, "releaseLightingWindow"},
+        };
+        for (const auto& [signal, text] : plain)
+            QObject::connect(&session, signal, [this, text = text] { log << text; });
     }
 
     QStringList log;
@@ -145,7 +159,10 @@ public:
 
 class CameraSetUp : public ::testing::Test {
 public:
-    CameraSetUp() { processState().reset(); }
+    CameraSetUp() {
+        processState().reset();
+        host.listen(session);
+    }
     ~CameraSetUp() override { processState().reset(); }
 
     sim::SimulatedDevice camera(std::uint16_t pid, const QString& name, std::uint8_t port = 1) {
@@ -254,6 +271,7 @@ TEST_F(CameraSetUp, CameraAccessIsTheRightToOpenTheUsbDevice) {
         CameraSession caseSession(caseHost,
                                   {&caseBus, &scheduler, &settings, &pauser, &processState(),
                                    &lastResolutionSettings, &lastVexSettings});
+        caseHost.listen(caseSession);
         LogCapture log;
         caseSession.cameraFound();
         EXPECT_EQ(processState().cameraAccessGranted, c.granted);
@@ -314,6 +332,7 @@ TEST_F(CameraSetUp, NamesAndTiersFollowTheProductNameAndID) {
         CameraSession caseSession(caseHost,
                                   {&caseBus, &scheduler, &settings, &pauser, &processState(),
                                    &lastResolutionSettings, &lastVexSettings});
+        caseHost.listen(caseSession);
         caseSession.startVideoChannelInitialization(0);
         EXPECT_EQ(processState().cameraDisplayName.get(), c.shown);
         EXPECT_EQ(caseSession.getFirstVideoChannelSize(), c.native);

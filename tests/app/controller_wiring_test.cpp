@@ -111,10 +111,11 @@ TEST_F(ControllerWiring, QuitDuringARecordingFinishesTheMovieBeforeTheCameraClos
     // The camera's shut-down switches its LEDs off: by then the movie must be complete.
     bool recordingAtClose = true;
     qsizetype recordsAtClose = -1;
-    controller_->camera().host().hooks().toggleFirstDeviceLED = [&] {
+    QObject scope;
+    QObject::connect(&session(), &CameraSession::ledsOffDue, &scope, [&] {
         recordingAtClose = processState().movieRecording;
         recordsAtClose = movieRecords().size();
-    };
+    });
 
     controller_->requestTermination();
 

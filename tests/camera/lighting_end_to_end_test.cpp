@@ -52,43 +52,16 @@ public:
     void captureImage() override {}
 };
 
-// Camera set-up's host with the lighting wired in as the application wires it; the rest does
-// nothing.
+// Camera set-up's host: one capture controller, no window.
 class LightingHost final : public CameraSessionHost {
 public:
-    CameraLighting* lighting = nullptr;
-
     std::unique_ptr<SessionVideoController> makeAVController(const QVariantMap&, qint64) override {
         return std::make_unique<OneFormatVideo>();
     }
-    void setMicroscopeStatusMessage(int) override {}
-    void setDrawMicroscopeVideoImage(bool) override {}
-    void initWithMicroscopeNativeSize(const QSize&) override {}
-    void setZoomImageSize(const QSize&) override {}
-    void setVideoChannelNumber(int) override {}
-    void removeFreezeImage() override {}
-    void toggleLiveTimeStampAtSetUp() override {}
-    void removeLiveTimeStamp() override {}
     QMenu* cameraMenu() override { return nullptr; }
-    void setStatusLineText(const QString&) override {}
-    void setActualImageResolutionText(const QString&) override {}
-    void setCameraDisplayName(const QString&) override {}
-    void setLightingButtonEnabled(bool) override {}
-    void enableCaptureButtons() override {}
-    void showNoDeviceConnectedAlert() override {}
-    void resizeMainWindowToVideoRatio() override {}
     bool mainWindowIsKey() const override { return true; }
     bool fullScreenWindowIsKey() const override { return false; }
-    void loadShutterSound() override {}
     float getDefaultMagnificationLevelForPID(int) override { return 0; }
-    void addSnapKeyMenuOptions() override {}
-    void checkForFirstVideoMaxResolution(int, const QSize&) override {}
-    void openColorAdjustmentWindow() override {}
-    void turnFirstDeviceLEDOn() override { lighting->turnFirstDeviceLEDOn(); }
-    void snapKeySwitchTimer() override {}
-    void toggleFirstDeviceLED() override { lighting->toggleFirstDeviceLED(false); }
-    void releaseLightingWindow() override { lighting->releaseLightingWindow(); }
-    void setWhichMicroscopeConnected(bool) override {}
 };
 
 struct NoPauses final : Pauser {
@@ -122,7 +95,13 @@ protected:
             std::move(hooks));
         lighting_->setMainWindow(&mainWindow_);
         lighting_->setToggleLEDButton(&ledButton_);
-        host_.lighting = lighting_.get();
+        // The lighting follows the set-up as the application wires it.
+        QObject::connect(&session_, &CameraSession::lightingStartDue,
+                         [this] { lighting_->turnFirstDeviceLEDOn(); });
+        QObject::connect(&session_, &CameraSession::ledsOffDue,
+                         [this] { lighting_->toggleFirstDeviceLED(false); });
+        QObject::connect(&session_, &CameraSession::lightingWindowReleaseDue,
+                         [this] { lighting_->releaseLightingWindow(); });
     }
     ~LightingEndToEnd() override {
         lighting_.reset();
