@@ -114,21 +114,23 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     connect(window, &KelvarionMainWindow::quitRequested, this,
             &KelvarionController::requestTermination);
 
-    LiveViewWindowHandler::Hooks hooks;
-    hooks.setDrawLiveTimeStamp = [this](bool draw) {
-        if (SessionVideoController* av = camera_->session().avFirstController())
-            av->setDrawLiveTimeStamp(draw);
-    };
-    hooks.manuallyStopRecording = [this] {
-        manuallyStopRecording();
-    };
-    hooks.showZoomText = [this](const QString& text) {
-        if (kelvarionWindow)
-            kelvarionWindow->digitalZoomText()->setText(text);
-    };
     windowHandler_ = std::make_unique<LiveViewWindowHandler>(window->microscopeDrawView(), window,
-                                                             std::move(hooks), services_.settings);
+                                                             nullptr, services_.settings);
     camera_->setWindowHandler(windowHandler_.get());
+    // The overlays, the grids' tracking areas, the fonts of the overlay and of measurement
+    // windows and the measurement windows' full screen come with the features that own them.
+    connect(windowHandler_.get(), &LiveViewWindowHandler::liveTimeStampChanged, this,
+            [this](bool draw) {
+                if (SessionVideoController* av = camera_->session().avFirstController())
+                    av->setDrawLiveTimeStamp(draw);
+            });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::recordingStopRequested, this,
+            &KelvarionController::manuallyStopRecording);
+    connect(windowHandler_.get(), &LiveViewWindowHandler::zoomTextChanged, this,
+            [this](const QString& text) {
+                if (kelvarionWindow)
+                    kelvarionWindow->digitalZoomText()->setText(text);
+            });
     window->setWillResize([this](const QSize& proposed) { return windowWillResize(proposed); });
 
     QObject* context = &windowConnections_;

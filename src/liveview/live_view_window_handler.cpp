@@ -21,33 +21,14 @@ constexpr int kDefaultFontSize = 12;
 } // namespace
 
 LiveViewWindowHandler::LiveViewWindowHandler(KelvarionDrawView* liveView, QWidget* mainWindow,
-                                             Hooks hooks, SettingsStore* settings,
+                                             LiveViewWindowHost* host, SettingsStore* settings,
                                              NotificationCenter* center)
     : liveView_(liveView)
     , mainWindow_(mainWindow)
-    , hooks_(std::move(hooks))
+    , host_(host ? *host : static_cast<const LiveViewWindowHost&>(*this))
     , settings_(settings ? *settings : SettingsStore::standard())
     , center_(center ? *center : NotificationCenter::defaultCenter())
     , frontWindow_(mainWindow) {
-    if (!hooks_.mainWindowIsKey)
-        hooks_.mainWindowIsKey = [this] {
-            return mainWindow_ && mainWindow_->isActiveWindow();
-        };
-    if (!hooks_.fullScreenWindowIsKey)
-        hooks_.fullScreenWindowIsKey = [this] {
-            return fullScreenWindow_ && fullScreenWindow_->isActiveWindow();
-        };
-    if (!hooks_.mainScreenFrame)
-        hooks_.mainScreenFrame = []() -> std::optional<QRect> {
-            if (QScreen* screen = QGuiApplication::primaryScreen())
-                return screen->geometry();
-            return std::nullopt;
-        };
-    if (!hooks_.movieRecording)
-        hooks_.movieRecording = [] {
-            return processState().movieRecording.load();
-        };
-
     fontNameSetting_ = settings_.stringForKey(QString::fromLatin1(names::pref::kFontName));
     if (fontNameSetting_.isEmpty())
         fontNameSetting_ = QStringLiteral("Helvetica");
@@ -69,6 +50,29 @@ LiveViewWindowHandler::~LiveViewWindowHandler() {
     delete fullScreenWindow_.data();
 }
 
+bool LiveViewWindowHandler::mainWindowIsKey() const {
+    return mainWindow_ && mainWindow_->isActiveWindow();
+}
+
+bool LiveViewWindowHandler::fullScreenWindowIsKey() const {
+    return fullScreenWindow_ && fullScreenWindow_->isActiveWindow();
+}
+
+std::optional<QRect> LiveViewWindowHandler::mainScreenFrame() const {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->geometry();
+    return std::nullopt;
+}
+
+bool LiveViewWindowHandler::movieRecording() const {
+    return processState().movieRecording.load();
+}
+
+// The last active window other than the font panel.
+QWidget* LiveViewWindowHandler::frontmostWindow() const {
+    return frontWindow_ ? frontWindow_.data() : mainWindow_.data();
+}
+
 void LiveViewWindowHandler::setNativeMicroscopeResolution(const QSize& size) {
     nativeMicroscopeResolutionWidth_ = static_cast<float>(size.width());
     nativeMicroscopeResolutionHeight_ = static_cast<float>(size.height());
@@ -82,7 +86,7 @@ void LiveViewWindowHandler::getDigitalZoom(bool senderIsMenuItem, int tag) {
     if (!senderIsMenuItem)
         return;
     const bool keyWindow =
-        hooks_.mainWindowIsKey() || (microscopeViewIsFullScreen_ && hooks_.fullScreenWindowIsKey());
+        host_.mainWindowIsKey() || (microscopeViewIsFullScreen_ && host_.fullScreenWindowIsKey());
     if (!keyWindow)
         return;
     updateDigitalZoom(live_view_geometry::steppedZoomFactor(digitalZoom_.zoomFactor(), tag,
@@ -93,9 +97,7 @@ void LiveViewWindowHandler::updateDigitalZoom(float factor) {
     digitalZoom_.setZoomFactor(factor);
     if (liveView_ != nullptr)
         liveView_->setZoom(factor, digitalZoom_.zoomedImageRect());
-    if (hooks_.showZoomText)
-        hooks_.showZoomText(
-            QString::asprintf("%.2f", static_cast<double>(digitalZoom_.zoomFactor())));
+    emit zoomTextChanged(QString::asprintf("%.2f", static_cast<double>(digitalZoom_.zoomFactor())));
 }
 
 void LiveViewWindowHandler::cancelFullScreenMode() {
@@ -103,13 +105,11 @@ void LiveViewWindowHandler::cancelFullScreenMode() {
         toggleFullScreenFromMainWindow();
         return;
     }
-    if (hooks_.movieRecording()) {
-        if (hooks_.manuallyStopRecording)
-            hooks_.manuallyStopRecording();
+    if (host_.movieRecording()) {
+        emit recordingStopRequested();
         return;
     }
-    if (hooks_.leaveMeasurementFullScreen)
-        hooks_.leaveMeasurementFullScreen();
+    emit measurementFullScreenExitRequested();
 }
 
 void LiveViewWindowHandler::toggleFullScreenFromMainWindow() {
@@ -122,7 +122,7 @@ void LiveViewWindowHandler::toggleFullScreenFromMainWindow() {
 void LiveViewWindowHandler::enterFullScreen() {
     if (liveView_ == nullptr)
         return;
-    const std::optional<QRect> screen = hooks_.mainScreenFrame();
+    const std::optional<QRect> screen = host_.mainScreenFrame();
     if (!screen)
         return;
     const QRectF rect = live_view_geometry::fullScreenRect(
@@ -178,15 +178,14 @@ void LiveViewWindowHandler::leaveFullScreen() {
 }
 
 void LiveViewWindowHandler::setLiveTimeStamp(bool on) {
-    if (hooks_.setDrawLiveTimeStamp)
-        hooks_.setDrawLiveTimeStamp(on);
+    emit liveTimeStampChanged(on);
     if (liveView_ != nullptr)
         liveView_->toggleLiveTimestamp(on);
     addLiveTimestampFirstVideo_ = on;
 }
 
 void LiveViewWindowHandler::toggleLiveTimeStamp() {
-    const bool on = hooks_.mainWindowIsKey() && !addLiveTimestampFirstVideo_;
+    const bool on = host_.mainWindowIsKey() && !addLiveTimestampFirstVideo_;
     setLiveTimeStamp(on);
     settings_.setBool(QString::fromLatin1(names::pref::kActivateTimestamp), on);
 }
@@ -209,23 +208,20 @@ void LiveViewWindowHandler::windowDidResize() {
     liveView_->resize(size);
     liveView_->updateAVLayer(size);
     const QRect mainFrame = mainWindow_ ? mainWindow_->frameGeometry() : QRect();
-    if (hooks_.updateCommentOverlay)
-        hooks_.updateCommentOverlay(mainFrame, frame);
-    if (hooks_.updateLiveOverlay)
-        hooks_.updateLiveOverlay(mainFrame, frame);
+    emit commentOverlayGeometryChanged(mainFrame, frame);
+    emit liveOverlayGeometryChanged(mainFrame, frame);
     liveView_->setNeedsDisplay();
 }
 
 void LiveViewWindowHandler::windowDidMove() {
-    if (hooks_.updateCommentOverlay && liveView_ != nullptr)
-        hooks_.updateCommentOverlay(mainWindow_ ? mainWindow_->frameGeometry() : QRect(),
-                                    liveView_->geometry());
+    if (liveView_ != nullptr)
+        emit commentOverlayGeometryChanged(mainWindow_ ? mainWindow_->frameGeometry() : QRect(),
+                                           liveView_->geometry());
 }
 
 void LiveViewWindowHandler::tabViewWillSelectTabViewItem(int index) {
-    if (hooks_.removeThumbnailTrackingRects)
-        hooks_.removeThumbnailTrackingRects(
-            QString::fromLatin1(index == 0 ? names::kMovieClips : names::kImageClips));
+    emit thumbnailTrackingRectsObsolete(
+        QString::fromLatin1(index == 0 ? names::kMovieClips : names::kImageClips));
 }
 
 void LiveViewWindowHandler::openFontPanel() {
@@ -245,32 +241,23 @@ void LiveViewWindowHandler::openFontPanel() {
     fontPanel_->activateWindow();
 }
 
-QWidget* LiveViewWindowHandler::frontmostWindow() const {
-    if (hooks_.frontmostWindow)
-        return hooks_.frontmostWindow();
-    return frontWindow_ ? frontWindow_.data() : mainWindow_.data();
-}
-
 void LiveViewWindowHandler::kelvarionChangeFont(const QFont& font) {
     currentFont_ = font;
     fontNameSetting_ = font.family();
     const int size = font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
-    QWidget* front = frontmostWindow();
-    const FrontWindow kind = front == mainWindow_    ? FrontWindow::MainWindow
-                             : hooks_.classifyWindow ? hooks_.classifyWindow(front)
-                                                     : FrontWindow::Other;
+    QWidget* front = host_.frontmostWindow();
+    const FrontWindow kind =
+        front == mainWindow_ ? FrontWindow::MainWindow : host_.classifyWindow(front);
     const QFont named = FontResolver::font(fontNameSetting_, size);
     switch (kind) {
     case FrontWindow::MainWindow:
         // The live view's own font size has no visible effect.
         break;
     case FrontWindow::LiveOverlay:
-        if (hooks_.setLiveOverlayFont)
-            hooks_.setLiveOverlayFont(front, named);
+        emit liveOverlayFontChosen(front, named);
         break;
     case FrontWindow::Other:
-        if (hooks_.setMeasurementWindowsFont)
-            hooks_.setMeasurementWindowsFont(front, named);
+        emit measurementWindowsFontChosen(front, named);
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "liveview/digital_zoom.h"
 #include "liveview/full_screen_window.h"
+#include "liveview/live_view_window_host.h"
 
 #include <QFont>
 #include <QFontDialog>
@@ -12,7 +13,6 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace kelvarion {
@@ -24,48 +24,18 @@ class SettingsStore;
 // What the application controller does around the live view in the main window: digital zoom,
 // full screen, Esc, the live time stamp switch, keeping the live view at the camera's aspect
 // ratio, and the font panel. The controller owns one and forwards its actions and the main
-// window's events here; the hooks reach the objects of other subsystems. Thread: main.
-class LiveViewWindowHandler : public QObject {
+// window's events here. It asks its host (or, without one, its own windows and the screen) and
+// tells with its signals what other subsystems are to do. Thread: main.
+class LiveViewWindowHandler : public QObject, private LiveViewWindowHost {
     Q_OBJECT
 public:
-    // Kinds of the frontmost window, for the font panel.
-    enum class FrontWindow { MainWindow, LiveOverlay, Other };
+    using FrontWindow = LiveViewWindowHost::FrontWindow;
 
-    struct Hooks {
-        // Default: the main window is the active window.
-        std::function<bool()> mainWindowIsKey;
-        // Default: the full-screen window is the active window.
-        std::function<bool()> fullScreenWindowIsKey;
-        // The main screen's frame; none when there is no screen to take. Default: the primary
-        // screen.
-        std::function<std::optional<QRect>()> mainScreenFrame;
-        // Capture controller: refresh the live time stamp per frame.
-        std::function<void(bool)> setDrawLiveTimeStamp;
-        // Default: the process's recording flag.
-        std::function<bool()> movieRecording;
-        std::function<void()> manuallyStopRecording;
-        // The first open measurement window in full screen leaves it; false when none is.
-        std::function<bool()> leaveMeasurementFullScreen;
-        // Comment overlay and live measurement overlay (the latter only when one exists): the
-        // main window's frame and the live view's frame.
-        std::function<void(const QRect&, const QRect&)> updateCommentOverlay;
-        std::function<void(const QRect&, const QRect&)> updateLiveOverlay;
-        // The zoom factor's text, "%.2f".
-        std::function<void(const QString&)> showZoomText;
-        // Grid whose tracking areas go when the thumbnail tabs change ("movieClips" for the
-        // tab at index 0, else "imageClips").
-        std::function<void(const QString&)> removeThumbnailTrackingRects;
-        // Font panel: the window in front (default: the last active window other than the
-        // panel), the kind of a window, and the font set on the live overlay or on every
-        // measurement window shown in that window.
-        std::function<QWidget*()> frontmostWindow;
-        std::function<FrontWindow(QWidget*)> classifyWindow;
-        std::function<void(QWidget*, const QFont&)> setLiveOverlayFont;
-        std::function<void(QWidget*, const QFont&)> setMeasurementWindowsFont;
-    };
-
-    LiveViewWindowHandler(KelvarionDrawView* liveView, QWidget* mainWindow, Hooks hooks,
-                          SettingsStore* settings = nullptr, NotificationCenter* center = nullptr);
+    // host: null for the handler's own answers (the windows' active state, the primary screen,
+    // the process's recording flag, the last active window other than the font panel).
+    LiveViewWindowHandler(KelvarionDrawView* liveView, QWidget* mainWindow,
+                          LiveViewWindowHost* host = nullptr, SettingsStore* settings = nullptr,
+                          NotificationCenter* center = nullptr);
     ~LiveViewWindowHandler() override;
 
     // Camera set-up and native-size changes: the native size, its ratio, the zoom's frame and
@@ -109,17 +79,45 @@ public:
     void setFontNameSetting(const QString& name) { fontNameSetting_ = name; }
     QFont currentFont() const { return currentFont_; }
     void setCurrentFont(const QFont& font) { currentFont_ = font; }
-    // The window the font panel acts on: the last active window other than the panel.
-    QWidget* frontmostWindow() const;
+
+signals:
+    // The live time stamp went on or off: the capture controller refreshes it per frame.
+    void liveTimeStampChanged(bool on);
+    // Esc with no full screen to leave while a movie records.
+    void recordingStopRequested();
+    // Esc with neither full screen nor a recording: the first open measurement window in full
+    // screen leaves it.
+    void measurementFullScreenExitRequested();
+    // The zoom factor's text, "%.2f".
+    void zoomTextChanged(const QString& text);
+    // The comment overlay and the live measurement overlay follow the main window's frame and the
+    // live view's frame (the comment overlay also when the window moves).
+    void commentOverlayGeometryChanged(const QRect& mainWindowFrame, const QRect& liveViewFrame);
+    void liveOverlayGeometryChanged(const QRect& mainWindowFrame, const QRect& liveViewFrame);
+    // The thumbnail tabs change: this grid ("movieClips" or "imageClips") drops its tracking
+    // areas.
+    void thumbnailTrackingRectsObsolete(const QString& grid);
+    // A font picked in the panel for the live overlay's window, or for the measurement windows
+    // shown in that window.
+    void liveOverlayFontChosen(QWidget* window, const QFont& font);
+    void measurementWindowsFontChosen(QWidget* window, const QFont& font);
 
 private:
+    // LiveViewWindowHost: the handler's own answers.
+    bool mainWindowIsKey() const override;
+    bool fullScreenWindowIsKey() const override;
+    std::optional<QRect> mainScreenFrame() const override;
+    bool movieRecording() const override;
+    QWidget* frontmostWindow() const override;
+    FrontWindow classifyWindow(QWidget*) const override { return FrontWindow::Other; }
+
     void setLiveTimeStamp(bool on);
     void enterFullScreen();
     void leaveFullScreen();
 
     KelvarionDrawView* liveView_;
     QPointer<QWidget> mainWindow_;
-    Hooks hooks_;
+    const LiveViewWindowHost& host_;
     SettingsStore& settings_;
     NotificationCenter& center_;
 

@@ -88,51 +88,14 @@ TEST(LiveViewGeometry, WindowFollowsTheCameraRatio) {
 
 namespace {
 
-class LiveViewWindowTest : public ::testing::Test {
+// The window handling with its questions answered by the test and its signals recorded.
+class LiveViewWindowTest : public ::testing::Test, public LiveViewWindowHost {
 protected:
     LiveViewWindowTest() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new QWidget(&mainWindow));
         layout->addWidget(view, 1);
         mainWindow.resize(870, 540);
-        hooks.mainWindowIsKey = [this] {
-            return mainKey;
-        };
-        hooks.fullScreenWindowIsKey = [this] {
-            return fullScreenKey;
-        };
-        hooks.mainScreenFrame = [this] {
-            return screen;
-        };
-        hooks.setDrawLiveTimeStamp = [this](bool on) {
-            captureStamp = on;
-        };
-        hooks.movieRecording = [this] {
-            return recording;
-        };
-        hooks.manuallyStopRecording = [this] {
-            trace += "stop-recording ";
-        };
-        hooks.leaveMeasurementFullScreen = [this] {
-            trace += "measurement ";
-            return true;
-        };
-        hooks.showZoomText = [this](const QString& text) {
-            zoomText = text;
-        };
-        hooks.removeThumbnailTrackingRects = [this](const QString& grid) {
-            trace += grid + " ";
-        };
-        hooks.classifyWindow = [this](QWidget* w) {
-            return w == &overlayWindow ? LiveViewWindowHandler::FrontWindow::LiveOverlay
-                                       : LiveViewWindowHandler::FrontWindow::Other;
-        };
-        hooks.setLiveOverlayFont = [this](QWidget*, const QFont& f) {
-            trace += "overlay-font:" + f.family() + " ";
-        };
-        hooks.setMeasurementWindowsFont = [this](QWidget*, const QFont&) {
-            trace += "measurement-font ";
-        };
     }
 
     ~LiveViewWindowTest() override {
@@ -142,10 +105,36 @@ protected:
             delete view;
     }
 
+    bool mainWindowIsKey() const override { return mainKey; }
+    bool fullScreenWindowIsKey() const override { return fullScreenKey; }
+    std::optional<QRect> mainScreenFrame() const override { return screen; }
+    bool movieRecording() const override { return recording; }
+    QWidget* frontmostWindow() const override { return front; }
+    FrontWindow classifyWindow(QWidget* w) const override {
+        return w == &overlayWindow ? FrontWindow::LiveOverlay : FrontWindow::Other;
+    }
+
     LiveViewWindowHandler& handler() {
-        if (!handler_)
-            handler_ = std::make_unique<LiveViewWindowHandler>(view, &mainWindow, hooks, &settings,
-                                                               &center);
+        if (handler_)
+            return *handler_;
+        handler_ =
+            std::make_unique<LiveViewWindowHandler>(view, &mainWindow, this, &settings, &center);
+        LiveViewWindowHandler* h = handler_.get();
+        QObject::connect(h, &LiveViewWindowHandler::liveTimeStampChanged,
+                         [this](bool on) { captureStamp = on; });
+        QObject::connect(h, &LiveViewWindowHandler::recordingStopRequested,
+                         [this] { trace += "stop-recording "; });
+        QObject::connect(h, &LiveViewWindowHandler::measurementFullScreenExitRequested,
+                         [this] { trace += "measurement "; });
+        QObject::connect(h, &LiveViewWindowHandler::zoomTextChanged,
+                         [this](const QString& text) { zoomText = text; });
+        QObject::connect(h, &LiveViewWindowHandler::thumbnailTrackingRectsObsolete,
+                         [this](const QString& grid) { trace += grid + " "; });
+        QObject::connect(
+            h, &LiveViewWindowHandler::liveOverlayFontChosen,
+            [this](QWidget*, const QFont& f) { trace += "overlay-font:" + f.family() + " "; });
+        QObject::connect(h, &LiveViewWindowHandler::measurementWindowsFontChosen,
+                         [this](QWidget*, const QFont&) { trace += "measurement-font "; });
         return *handler_;
     }
 
@@ -155,13 +144,13 @@ protected:
     NotificationCenter center;
     KelvarionDrawView* view = new KelvarionDrawView(nullptr, &scheduler, &center);
     SettingsStore settings;
-    LiveViewWindowHandler::Hooks hooks;
     std::unique_ptr<LiveViewWindowHandler> handler_;
     bool mainKey = true;
     bool fullScreenKey = false;
     bool recording = false;
     bool captureStamp = false;
     std::optional<QRect> screen = QRect(0, 0, 2560, 1440);
+    QWidget* front = &mainWindow;
     QString zoomText;
     QString trace;
     QWidget overlayWindow;
@@ -294,12 +283,11 @@ TEST_F(LiveViewWindowTest, CameraSetUpAppliesTheStoredTimeStampWhateverWindowIsK
 
 TEST_F(LiveViewWindowTest, ResizingKeepsTheCameraRatio) {
     QRect comment, liveOverlay;
-    hooks.updateCommentOverlay = [&](const QRect&, const QRect& viewFrame) {
-        comment = viewFrame;
-    };
-    hooks.updateLiveOverlay = [&](const QRect&, const QRect& viewFrame) {
-        liveOverlay = viewFrame;
-    };
+    QObject scope;
+    QObject::connect(&handler(), &LiveViewWindowHandler::commentOverlayGeometryChanged, &scope,
+                     [&](const QRect&, const QRect& viewFrame) { comment = viewFrame; });
+    QObject::connect(&handler(), &LiveViewWindowHandler::liveOverlayGeometryChanged, &scope,
+                     [&](const QRect&, const QRect& viewFrame) { liveOverlay = viewFrame; });
     handler().setNativeMicroscopeResolution(QSize(640, 480));
     EXPECT_EQ(handler().windowWillResize(QSize(870, 100)), QSize(870, 540));
     view->setParent(nullptr);
@@ -332,10 +320,6 @@ TEST_F(LiveViewWindowTest, ThumbnailTabs) {
 }
 
 TEST_F(LiveViewWindowTest, FontPanelActsOnTheFrontmostWindow) {
-    QWidget* front = &mainWindow;
-    hooks.frontmostWindow = [&] {
-        return front;
-    };
     settings.setString(QStringLiteral("FontName"), QStringLiteral("Monaco"));
     EXPECT_EQ(handler().fontNameSetting(), QStringLiteral("Monaco"));
     handler().openFontPanel();
