@@ -3,6 +3,7 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_main_window.h"
 #include "platform/strings_table.h"
+#include "recording/recording_actions.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -21,9 +22,14 @@ QWidget* ControllerRecordingHost::mainWindow() {
     return window_.data();
 }
 
-void ControllerRecordingHost::setStatusMessageText(const QString& text) {
-    if (window_)
-        window_->statusMessageText()->setText(text);
+void ControllerRecordingHost::connectTo(RecordingActions& actions) {
+    QObject::connect(&actions, &RecordingActions::statusTextChanged, &connections_,
+                     [this](const QString& text) {
+                         if (window_)
+                             window_->statusMessageText()->setText(text);
+                     });
+    QObject::connect(&actions, &RecordingActions::warningDue, &connections_,
+                     [this](const QString& text) { showWarning(text); });
 }
 
 void ControllerRecordingHost::showWarning(const QString& text) {

@@ -71,6 +71,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
     // Without it every start is taken back as not started.
     recording_->setRecorderProvider([this] { return currentMovieRecording(); });
+    recordingHost_->connectTo(*recording_);
     connect(&camera_->session(), &CameraSession::colorAdjustmentRequested, this,
             &KelvarionController::openColorAdjustmentWindow);
     // Every status code the live view is given is reported, and the menus follow the camera.

@@ -165,14 +165,14 @@ void RecordingActions::movieStatusUpdate(const Notification& notification) {
 void RecordingActions::setRealTimeMovieRecordingMessage(const QVariantMap& status) {
     processState().recordingMode = 2;
     const bool limited = status.value(key(names::kSecondsToRecord)).toFloat() != 0.0f;
-    host_.setStatusMessageText(
+    emit statusTextChanged(
         localizedFormat(limited ? QStringLiteral("Recording real time movie")
                                 : QStringLiteral("Recording real time movie no time limit"),
                         0u));
 }
 
 void RecordingActions::updateTimeLapseFirstMovieFrameCount(const QVariantMap& status) {
-    host_.setStatusMessageText(
+    emit statusTextChanged(
         localizedFormat(QStringLiteral("Recording time lapse movie"),
                         status.value(key(names::kMovieFrameCount)).toInt(),
                         status.value(key(names::kNumberOfFramesToCapture)).toInt()));
@@ -188,16 +188,15 @@ bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
     if (!picture) {
         systemLogFormat("Could not open the movie %@", moviePath);
         const QString text = localizedFormat(QStringLiteral("Movie not readable"), moviePath);
-        host_.setStatusMessageText(text);
-        host_.showWarning(text);
+        emit statusTextChanged(text);
+        emit warningDue(text);
         return false;
     }
     if (!MovieThumbnail::writePng(*picture, thumbnailPath)) {
         systemLogFormat("Error creating thumbnail file %@", thumbnailPath);
     } else {
-        host_.addMovie(
+        emit movieAdded(
             {{key(names::kMovieFilename), moviePath}, {key(names::kFirstFrameImage), *picture}});
-        host_.selectLastMovieRowAndColumn();
     }
     host_.addMovieData({moviePath, host_.firstOrvaKestUSBProductID(), QString()});
     return true;
@@ -208,11 +207,11 @@ void RecordingActions::addMovieSaveThumbnail(const QVariantMap& status) {
     if (!addFinishedMovie(status.value(key(names::kMovieFilename)).toString()))
         return;
     if (status.value(key(names::kMovieType)).toString() == QLatin1String(names::kTimeLapseMovie))
-        host_.setStatusMessageText(
+        emit statusTextChanged(
             localizedFormat(QStringLiteral("Recording Complete"),
                             status.value(key(names::kMovieTotalFrameCount)).toInt()));
     else
-        host_.setStatusMessageText(localizedString(QStringLiteral("RealTime Recording Complete")));
+        emit statusTextChanged(localizedString(QStringLiteral("RealTime Recording Complete")));
 }
 
 void RecordingActions::movieRecordingFailed(const QVariantMap& status) {
@@ -221,8 +220,8 @@ void RecordingActions::movieRecordingFailed(const QVariantMap& status) {
     const QString kept = status.value(key(names::kMovieFilename)).toString();
     if (!kept.isEmpty() && addFinishedMovie(kept))
         text = localizedFormat(QStringLiteral("Movie partly saved"), text);
-    host_.setStatusMessageText(text);
-    host_.showWarning(text);
+    emit statusTextChanged(text);
+    emit warningDue(text);
 }
 
 } // namespace kelvarion

@@ -22,9 +22,11 @@ class Scheduler;
 // button, the manual stop, and the handling of "Kelvarion Movie Status Notification" (status
 // texts, the finished movie's thumbnail, grid cell and library record). The recording state
 // (processState().movieRecording and recordingMode) is set before a start is posted and cleared
-// by the one status that ends each recording, success or failure. Thread: main (status posted on
-// other threads is handled on the main thread).
+// by the one status that ends each recording, success or failure. It asks its host for the main
+// window and the movie library, and tells the status line, warnings and movie grid with its
+// signals. Thread: main (status posted on other threads is handled on the main thread).
 class RecordingActions : public QObject {
+    Q_OBJECT
 public:
     using SheetRunner = std::function<void(QDialog&)>;
 
@@ -57,6 +59,15 @@ public:
 
     RealTimeVideoController* realTimeVideoController() const { return realTime_.data(); }
     TimeLapseController* timeLapseController() const { return timeLapse_.data(); }
+
+signals:
+    // The main window's status text.
+    void statusTextChanged(const QString& text);
+    // A "Warning" sheet with one "OK" button on the main window is due.
+    void warningDue(const QString& text);
+    // A finished movie's cell for the movie grid ({"MovieFilename": full path,
+    // "FirstFrameImage": QImage}), which then selects its last cell; its record follows.
+    void movieAdded(const QVariantMap& movie);
 
 private:
     void runSheet(QDialog& sheet);

@@ -45,6 +45,7 @@ protected:
         controller = std::make_unique<KelvarionAVController>(recordOf(info), -1, system);
         controller->setMicroscopeView(nullptr);
         actions = std::make_unique<RecordingActions>(*host, scheduler);
+        host->listen(*actions);
         actions->setRecorderProvider([this] {
             return controller ? dynamic_cast<MovieRecording*>(controller->recorder()) : nullptr;
         });

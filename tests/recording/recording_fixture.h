@@ -30,12 +30,19 @@ public:
         : library(moviesFolder) {}
 
     QWidget* mainWindow() override { return nullptr; }
-    void setStatusMessageText(const QString& text) override { statusTexts.push_back(text); }
-    void showWarning(const QString& text) override { warnings.push_back(text); }
-    void addMovie(const QVariantMap& movie) override { cells.push_back(movie); }
-    void selectLastMovieRowAndColumn() override { ++selections; }
     void addMovieData(const QVariantList& record) override { library.addNewMovieData(record); }
     std::int32_t firstOrvaKestUSBProductID() const override { return 0x09e0; }
+    // What the actions tell: the status line, the warning sheet, the grid's cell and selection.
+    void listen(RecordingActions& actions) {
+        QObject::connect(&actions, &RecordingActions::statusTextChanged,
+                         [this](const QString& text) { statusTexts.push_back(text); });
+        QObject::connect(&actions, &RecordingActions::warningDue,
+                         [this](const QString& text) { warnings.push_back(text); });
+        QObject::connect(&actions, &RecordingActions::movieAdded, [this](const QVariantMap& movie) {
+            cells.push_back(movie);
+            ++selections;
+        });
+    }
 
     QString lastStatus() const { return statusTexts.empty() ? QString() : statusTexts.back(); }
     int records() const {
@@ -133,6 +140,7 @@ protected:
             adjust(context);
         recording = std::make_unique<MovieRecording>(context);
         actions = std::make_unique<RecordingActions>(*host, scheduler);
+        host->listen(*actions);
         actions->setRecorderProvider([this] { return recording.get(); });
         auto& center = NotificationCenter::defaultCenter();
         observers.emplace_back(
