@@ -18,22 +18,22 @@ namespace kelvarion {
 
 ControllerCamera::ControllerCamera(Services services)
     : host_(nullptr, services.captureSystem, nullptr)
-    , session_(host_, {services.usbBus, services.scheduler, services.settings, services.pauser,
-                       &processState(), &services.preferences->lastResolutionSettings(),
-                       &services.preferences->lastVexSettings()})
+    , setUp_(host_, {services.usbBus, services.scheduler, services.settings, services.pauser,
+                     &processState(), &services.preferences->lastResolutionSettings(),
+                     &services.preferences->lastVexSettings()})
     , lighting_({&processState(), services.settings, &services.preferences->lastVexSettings(),
                  services.pauser, services.scheduler, nullptr},
                 lightingHooks())
     , snapshots_(*this) {
-    host_.connectTo(session_);
+    host_.connectTo(setUp_);
     QObject* context = &connections_;
-    QObject::connect(&session_, &CameraSession::lightingStartDue, context,
+    QObject::connect(&setUp_, &CameraSetUpController::lightingStartDue, context,
                      [this] { lighting_.turnFirstDeviceLEDOn(); });
-    QObject::connect(&session_, &CameraSession::ledsOffDue, context,
+    QObject::connect(&setUp_, &CameraSetUpController::ledsOffDue, context,
                      [this] { lighting_.toggleFirstDeviceLED(false); });
-    QObject::connect(&session_, &CameraSession::lightingWindowReleaseDue, context,
+    QObject::connect(&setUp_, &CameraSetUpController::lightingWindowReleaseDue, context,
                      [this] { lighting_.releaseLightingWindow(); });
-    QObject::connect(&session_, &CameraSession::shutterSoundDue, context, [this] {
+    QObject::connect(&setUp_, &CameraSetUpController::shutterSoundDue, context, [this] {
         if (shutterSound_)
             return;
         shutterSound_ = std::make_unique<BundleShutterSound>();
@@ -42,11 +42,10 @@ ControllerCamera::ControllerCamera(Services services)
     // The camera-button menu item, the native-size warning and the calibration window's camera
     // come with the features that own them.
     snapshots_.setCaptureImage([this] {
-        if (SessionVideoController* av = session_.avFirstController())
+        if (SetUpCaptureController* av = setUp_.avFirstController())
             av->captureImage();
     });
-    snapshots_.setLiveMagnification(
-        [this] { return session_.liveMagnificationLevelFirstDevice(); });
+    snapshots_.setLiveMagnification([this] { return setUp_.liveMagnificationLevelFirstDevice(); });
     // The grids and the calibration window that the other signals tell come with the library
     // and the measurement windows.
     QObject::connect(&snapshots_, &SnapshotController::saveFailed, context,
@@ -58,16 +57,16 @@ ControllerCamera::~ControllerCamera() = default;
 CameraLighting::Hooks ControllerCamera::lightingHooks() {
     CameraLighting::Hooks hooks;
     hooks.firstLEDControl = [this] {
-        return session_.firstLEDControl();
+        return setUp_.firstLEDControl();
     };
     hooks.firstZoqVexAxiControl = [this] {
-        return session_.firstZoqVexAxiControl();
+        return setUp_.firstZoqVexAxiControl();
     };
     hooks.setFirstZoqVexAxiControl = [this](std::unique_ptr<ZoqVexAxiControl> control) {
-        session_.setFirstZoqVexAxiControl(std::move(control));
+        setUp_.setFirstZoqVexAxiControl(std::move(control));
     };
     hooks.firstOrvaKestUSBProductID = [this] {
-        return session_.firstOrvaKestUSBProductID();
+        return setUp_.firstOrvaKestUSBProductID();
     };
     // The exposure window is not built yet: no exposure menu.
     return hooks;
@@ -114,11 +113,11 @@ void ControllerCamera::takeSnapshotMouseDownInView(const Notification& notificat
 
 void ControllerCamera::imageCapturedNotification(const Notification& notification) {
     snapshots_.processSnapshot(notification.object.value<QImage>(), QString(),
-                               session_.firstOrvaKestUSBProductID());
+                               setUp_.firstOrvaKestUSBProductID());
 }
 
 void ControllerCamera::userApprovedCameraUsage(const Notification&) {
-    session_.userApprovedCameraUsage();
+    setUp_.userApprovedCameraUsage();
 }
 
 void ControllerCamera::displayDestinationWarning(const QString& key) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/main_window_camera_host.h"
 #include "camera/lighting/camera_lighting.h"
 #include "platform/notification_center.h"
@@ -65,7 +65,7 @@ public:
     void imageCapturedNotification(const Notification& notification);
     void userApprovedCameraUsage(const Notification& notification);
 
-    CameraSession& session() { return session_; }
+    CameraSetUpController& setUp() { return setUp_; }
     SnapshotController& snapshots() { return snapshots_; }
     MainWindowCameraHost& host() { return host_; }
     CameraLighting& lighting() { return lighting_; }
@@ -81,7 +81,7 @@ private:
     // Context of the connections to the window: they end with this object.
     QObject connections_;
     MainWindowCameraHost host_;
-    CameraSession session_;
+    CameraSetUpController setUp_;
     CameraLighting lighting_;
     SnapshotController snapshots_;
     std::unique_ptr<ShutterSound> shutterSound_; // made at the first camera set-up

@@ -50,7 +50,7 @@ void ControllerRecordingHost::addMovieData(const QVariantList& record) {
 }
 
 std::int32_t ControllerRecordingHost::firstOrvaKestUSBProductID() const {
-    return camera_.session().firstOrvaKestUSBProductID();
+    return camera_.setUp().firstOrvaKestUSBProductID();
 }
 
 } // namespace kelvarion

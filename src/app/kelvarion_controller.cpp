@@ -72,10 +72,10 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     // Without it every start is taken back as not started.
     recording_->setRecorderProvider([this] { return currentMovieRecording(); });
     recordingHost_->connectTo(*recording_);
-    connect(&camera_->session(), &CameraSession::colorAdjustmentRequested, this,
+    connect(&camera_->setUp(), &CameraSetUpController::colorAdjustmentRequested, this,
             &KelvarionController::openColorAdjustmentWindow);
     // Every status code the live view is given is reported, and the menus follow the camera.
-    connect(&camera_->session(), &CameraSession::statusChanged, this, [this](int code) {
+    connect(&camera_->setUp(), &CameraSetUpController::statusChanged, this, [this](int code) {
         emit microscopeStatusChanged(code);
         validateMenuItems();
     });
@@ -122,7 +122,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     // windows and the measurement windows' full screen come with the features that own them.
     connect(windowHandler_.get(), &LiveViewWindowHandler::liveTimeStampChanged, this,
             [this](bool draw) {
-                if (SessionVideoController* av = camera_->session().avFirstController())
+                if (SetUpCaptureController* av = camera_->setUp().avFirstController())
                     av->setDrawLiveTimeStamp(draw);
             });
     connect(windowHandler_.get(), &LiveViewWindowHandler::recordingStopRequested, this,
@@ -159,7 +159,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     connect(window->captureTimeLapseMovieAction(), &QAction::triggered, context,
             [this] { captureTimeLapseMovie(true); });
     connect(window->freezeAction(), &QAction::triggered, context,
-            [this] { camera_->session().getFreezeImage(); });
+            [this] { camera_->setUp().getFreezeImage(); });
     for (QMenu* menu : {window->viewMenu(), window->captureMenu()})
         connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
     validateMenuItems();
@@ -319,12 +319,12 @@ void KelvarionController::checkForNewDevice() {
 }
 
 void KelvarionController::addSwitchVideoInputMenu() {
-    camera_->session().addSwitchVideoInputMenu();
+    camera_->setUp().addSwitchVideoInputMenu();
 }
 
 void KelvarionController::startCameraSetUp() {
     // Access check, then the first camera is set up.
-    camera_->session().cameraFound();
+    camera_->setUp().cameraFound();
 }
 
 // ---- Power
@@ -427,7 +427,7 @@ void KelvarionController::applicationWillTerminate() {
     // The capture session outlives the quit: the movie must be complete before the camera
     // closes.
     recording_->finishRecordingBeforeQuit();
-    if (camera_->session().microscope())
+    if (camera_->setUp().microscope())
         closeVideoDevice();
     state.connectedCameras.clear();
     previewTextString.clear();
@@ -459,11 +459,11 @@ void KelvarionController::joinWorkerThreads() {
 }
 
 void KelvarionController::closeVideoDevice() {
-    camera_->session().closeVideoDevice(); // shutdownAV, and no camera is set up any more
+    camera_->setUp().closeVideoDevice(); // shutdownAV, and no camera is set up any more
 }
 
 void KelvarionController::shutdownAV() {
-    camera_->session().shutdownAV();
+    camera_->setUp().shutdownAV();
 }
 
 void KelvarionController::deleteTemporaryEmailShareDirectory() {
@@ -540,7 +540,7 @@ void KelvarionController::openColorAdjustmentWindow() {
         colorAdjustmentController_ = new ColorAdjustmentController(kelvarionWindow);
     ColorAdjustmentController* sheet = colorAdjustmentController_;
     const auto capture = [this]() -> KelvarionAVController* {
-        SessionVideoController* av = camera_->session().avFirstController();
+        SetUpCaptureController* av = camera_->setUp().avFirstController();
         return av ? av->avController() : nullptr;
     };
     if (KelvarionAVController* av = capture())
@@ -558,8 +558,8 @@ void KelvarionController::openColorAdjustmentWindow() {
 // ---- Recording
 
 MovieRecording* KelvarionController::currentMovieRecording() const {
-    SessionVideoController* session = camera_->session().avFirstController();
-    KelvarionAVController* av = session ? session->avController() : nullptr;
+    SetUpCaptureController* capture = camera_->setUp().avFirstController();
+    KelvarionAVController* av = capture ? capture->avController() : nullptr;
     return av ? dynamic_cast<MovieRecording*>(av->recorder()) : nullptr;
 }
 

@@ -188,7 +188,7 @@ private:
     bool terminated_ = false;
 
     // Fields. Outlets of the main window. The camera's and the snapshot's fields are the camera
-    // side's (camera().session(), camera().snapshots()), the live view's the window handling's,
+    // side's (camera().setUp(), camera().snapshots()), the live view's the window handling's,
     // the recording's the recording actions' and their recorders'.
     KelvarionMainWindow* kelvarionWindow = nullptr;
     // Quit.

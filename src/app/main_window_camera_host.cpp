@@ -1,6 +1,6 @@
 #include "app/main_window_camera_host.h"
 
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/kelvarion_main_window.h"
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/kelvarion_draw_view.h"
@@ -16,7 +16,7 @@ namespace kelvarion {
 namespace {
 
 // KelvarionAVController as camera set-up drives it.
-class AVControllerAdapter final : public SessionVideoController {
+class AVControllerAdapter final : public SetUpCaptureController {
 public:
     AVControllerAdapter(std::unique_ptr<KelvarionAVController> controller, KelvarionDrawView* view)
         : controller_(std::move(controller))
@@ -66,7 +66,7 @@ void MainWindowCameraHost::setWindowHandler(LiveViewWindowHandler* handler) {
     windowHandler_ = handler;
 }
 
-std::unique_ptr<SessionVideoController>
+std::unique_ptr<SetUpCaptureController>
 MainWindowCameraHost::makeAVController(const QVariantMap& record, qint64 currentAVIndex) {
     if (!captureSystem_)
         return nullptr;
@@ -78,42 +78,45 @@ MainWindowCameraHost::makeAVController(const QVariantMap& record, qint64 current
                                                  window_ ? window_->microscopeDrawView() : nullptr);
 }
 
-void MainWindowCameraHost::connectTo(CameraSession& session) {
+void MainWindowCameraHost::connectTo(CameraSetUpController& setUp) {
     QObject* context = &connections_;
     // The live view and its window handling.
-    QObject::connect(&session, &CameraSession::statusChanged, context, [this](int code) {
+    QObject::connect(&setUp, &CameraSetUpController::statusChanged, context, [this](int code) {
         if (window_)
             window_->microscopeDrawView()->setMicroscopeStatusMessage(code);
     });
-    QObject::connect(&session, &CameraSession::videoDrawingChanged, context, [this](bool draw) {
-        if (window_)
-            window_->microscopeDrawView()->setDrawMicroscopeVideoImage(draw);
-    });
+    QObject::connect(&setUp, &CameraSetUpController::videoDrawingChanged, context,
+                     [this](bool draw) {
+                         if (window_)
+                             window_->microscopeDrawView()->setDrawMicroscopeVideoImage(draw);
+                     });
     // The live view's initWithMicroscopeNativeSize:; the zoom follows with the native size.
-    QObject::connect(&session, &CameraSession::nativeSizeKnown, context, [this](const QSize& size) {
-        if (window_)
-            window_->microscopeDrawView()->initWithMicroscopeNativeSize(size);
-        if (windowHandler_)
-            windowHandler_->setNativeMicroscopeResolution(size);
-    });
-    QObject::connect(&session, &CameraSession::nativeResolutionChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::nativeSizeKnown, context,
+                     [this](const QSize& size) {
+                         if (window_)
+                             window_->microscopeDrawView()->initWithMicroscopeNativeSize(size);
+                         if (windowHandler_)
+                             windowHandler_->setNativeMicroscopeResolution(size);
+                     });
+    QObject::connect(&setUp, &CameraSetUpController::nativeResolutionChanged, context,
                      [this](const QSize& size) {
                          if (windowHandler_)
                              windowHandler_->setNativeMicroscopeResolution(size);
                      });
-    QObject::connect(&session, &CameraSession::videoChannelChanged, context, [this](int channel) {
-        if (window_)
-            window_->microscopeDrawView()->setVideoChannelNumber(channel);
-    });
-    QObject::connect(&session, &CameraSession::frozenImageReleased, context, [this] {
+    QObject::connect(&setUp, &CameraSetUpController::videoChannelChanged, context,
+                     [this](int channel) {
+                         if (window_)
+                             window_->microscopeDrawView()->setVideoChannelNumber(channel);
+                     });
+    QObject::connect(&setUp, &CameraSetUpController::frozenImageReleased, context, [this] {
         if (window_)
             window_->microscopeDrawView()->setFreezeImage(QImage());
     });
-    QObject::connect(&session, &CameraSession::liveTimeStampRestoreDue, context, [this] {
+    QObject::connect(&setUp, &CameraSetUpController::liveTimeStampRestoreDue, context, [this] {
         if (windowHandler_)
             windowHandler_->applyActivateTimestampPreference();
     });
-    QObject::connect(&session, &CameraSession::liveTimeStampRemoved, context, [this] {
+    QObject::connect(&setUp, &CameraSetUpController::liveTimeStampRemoved, context, [this] {
         if (windowHandler_)
             windowHandler_->removeLiveTimeStamp();
         else if (window_)
@@ -121,36 +124,36 @@ void MainWindowCameraHost::connectTo(CameraSession& session) {
     });
 
     // The main window.
-    QObject::connect(&session, &CameraSession::statusLineChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::statusLineChanged, context,
                      [this](const QString& text) {
                          if (window_)
                              window_->statusMessageText()->setText(text);
                      });
-    QObject::connect(&session, &CameraSession::resolutionTextChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::resolutionTextChanged, context,
                      [this](const QString& text) {
                          if (window_)
                              window_->qtActualImageResolutionText()->setText(text);
                      });
-    QObject::connect(&session, &CameraSession::cameraNameChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::cameraNameChanged, context,
                      [this](const QString& name) {
                          if (window_)
                              window_->qtVideoDriverName()->setText(name);
                      });
-    QObject::connect(&session, &CameraSession::lightingButtonEnabledChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::lightingButtonEnabledChanged, context,
                      [this](bool enabled) {
                          if (window_)
                              window_->toggleLEDButton()->setEnabled(enabled);
                      });
-    QObject::connect(&session, &CameraSession::captureButtonsEnabled, context, [this] {
+    QObject::connect(&setUp, &CameraSetUpController::captureButtonsEnabled, context, [this] {
         if (!window_)
             return;
         window_->snapshotButton()->setEnabled(true);
         window_->captureRealTimeVideoButton()->setEnabled(true);
         window_->captureTimeLapseButton()->setEnabled(true);
     });
-    QObject::connect(&session, &CameraSession::noCaptureDevice, context,
+    QObject::connect(&setUp, &CameraSetUpController::noCaptureDevice, context,
                      [this] { showNoDeviceConnectedAlert(); });
-    QObject::connect(&session, &CameraSession::videoRatioChanged, context,
+    QObject::connect(&setUp, &CameraSetUpController::videoRatioChanged, context,
                      [this] { resizeMainWindowToVideoRatio(); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/camera_session_host.h"
+#include "app/camera_set_up_host.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,7 +9,7 @@
 
 namespace kelvarion {
 
-class CameraSession;
+class CameraSetUpController;
 class CaptureSystem;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
@@ -18,7 +18,7 @@ class LiveViewWindowHandler;
 // system, the main window's camera menu and key state. connectTo() shows what the set-up tells
 // in the main window's live view, texts and buttons and through the live view's window handling.
 // Thread: main.
-class MainWindowCameraHost final : public CameraSessionHost {
+class MainWindowCameraHost final : public CameraSetUpHost {
 public:
     // Any of the three may be null: without a window nothing is shown, without a capture system
     // no capture controller can be made.
@@ -32,9 +32,9 @@ public:
     void setWindowHandler(LiveViewWindowHandler* handler);
     void setCaptureSystem(CaptureSystem* system) { captureSystem_ = system; }
     // The window, live view and window handling follow the set-up's signals from now on.
-    void connectTo(CameraSession& session);
+    void connectTo(CameraSetUpController& setUp);
 
-    std::unique_ptr<SessionVideoController> makeAVController(const QVariantMap& record,
+    std::unique_ptr<SetUpCaptureController> makeAVController(const QVariantMap& record,
                                                              qint64 currentAVIndex) override;
     QMenu* cameraMenu() override;
     bool mainWindowIsKey() const override;

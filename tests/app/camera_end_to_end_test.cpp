@@ -1,4 +1,4 @@
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
@@ -60,15 +60,15 @@ protected:
 
 TEST_F(CameraEndToEnd, AClickOnTheLiveViewSavesThePictureItsThumbnailAndItsRecord) {
     controller_->continueLaunchingApplication();
-    ASSERT_TRUE(spinUntil([&] { return controller_->camera().session().avFirstController(); }));
-    CameraSession& session = controller_->camera().session();
+    ASSERT_TRUE(spinUntil([&] { return controller_->camera().setUp().avFirstController(); }));
+    CameraSetUpController& setUp = controller_->camera().setUp();
     EXPECT_TRUE(processState().cameraAccessGranted);
     EXPECT_TRUE(processState().microscopeConnected);
     EXPECT_EQ(statuses_, (std::vector<int>{0, 2, 3, 5, 15, 25}));
     EXPECT_TRUE(window_.snapshotButton()->isEnabled());
-    EXPECT_TRUE(session.firstLEDControl()->getDeviceInterface()->isOpen());
-    EXPECT_TRUE(session.lightingTimerPending());
-    EXPECT_TRUE(session.buttonTimerPending());
+    EXPECT_TRUE(setUp.firstLEDControl()->getDeviceInterface()->isOpen());
+    EXPECT_TRUE(setUp.lightingTimerPending());
+    EXPECT_TRUE(setUp.buttonTimerPending());
     ASSERT_TRUE(liveFrames());
 
     // A click on the live view.
@@ -121,7 +121,7 @@ TEST_F(CameraEndToEnd, AClickOnTheLiveViewSavesThePictureItsThumbnailAndItsRecor
 
     // The timers fire on the virtual clock: the lighting start switches the LEDs on.
     scheduler_.advance(2s);
-    EXPECT_FALSE(session.lightingTimerPending());
+    EXPECT_FALSE(setUp.lightingTimerPending());
     const int litState = processState().lastLEDState;
     EXPECT_NE(litState, 0);
 
@@ -152,8 +152,8 @@ TEST_F(CameraEndToEnd, WithoutAccessToTheCameraNothingMoreHappens) {
     ASSERT_TRUE(spinUntil([&] { return !processState().connectedCameras.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(processState().cameraAccessGranted);
-    EXPECT_EQ(controller_->camera().session().avFirstController(), nullptr);
-    EXPECT_EQ(controller_->camera().session().firstLEDControl(), nullptr);
+    EXPECT_EQ(controller_->camera().setUp().avFirstController(), nullptr);
+    EXPECT_EQ(controller_->camera().setUp().firstLEDControl(), nullptr);
     EXPECT_EQ(window_.microscopeDrawView()->microscopeStatusCode(), 5);
     const QStringList udev = log.lines().filter("60-kelvarion.rules");
     EXPECT_EQ(udev.size(), 1);
@@ -163,7 +163,7 @@ TEST_F(CameraEndToEnd, WithoutAccessToTheCameraNothingMoreHappens) {
 // controller's snapshot side, so the quit must see it end before the controller goes.
 TEST_F(CameraEndToEnd, AQuitDuringASnapshotSaveWaitsForTheSave) {
     controller_->continueLaunchingApplication();
-    ASSERT_TRUE(spinUntil([&] { return controller_->camera().session().avFirstController(); }));
+    ASSERT_TRUE(spinUntil([&] { return controller_->camera().setUp().avFirstController(); }));
     ASSERT_TRUE(liveFrames());
     const QString album = processState().currentAlbumFolder.get();
     const QString thumbnails = processState().albumThumbnailFolder.get();

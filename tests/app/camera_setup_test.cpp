@@ -1,5 +1,5 @@
-#include "app/camera_session.h"
-#include "app/camera_session_host.h"
+#include "app/camera_set_up_controller.h"
+#include "app/camera_set_up_host.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/led_control.h"
 #include "platform/archive_codec.h"
@@ -31,7 +31,7 @@ QVariantMap format(qint64 index, int width, int height, const char* compression)
 }
 
 // The capture controller: formats and the active one, every call written to the shared log.
-class FakeVideo final : public SessionVideoController {
+class FakeVideo final : public SetUpCaptureController {
 public:
     FakeVideo(QStringList& log, std::optional<QVariantList> formats, qint64 current,
               qint64 deviceIndex)
@@ -73,9 +73,9 @@ private:
 };
 
 // Everything around camera set-up, asked or told, recorded in call order.
-class RecordingHost final : public CameraSessionHost {
+class RecordingHost final : public CameraSetUpHost {
 public:
-    std::unique_ptr<SessionVideoController> makeAVController(const QVariantMap& record,
+    std::unique_ptr<SetUpCaptureController> makeAVController(const QVariantMap& record,
                                                              qint64 currentAVIndex) override {
         log << QString("makeAVController %1 %2")
                    .arg(record.value("QeltProductID").toInt(), 0, 16)
@@ -93,34 +93,34 @@ public:
     }
 
     // What the set-up tells, in the words of the operations its receivers run.
-    void listen(CameraSession& session) {
-        using S = CameraSession;
+    void listen(CameraSetUpController& setUp) {
+        using S = CameraSetUpController;
         const auto size = [](const QSize& s) {
             return QString("%1x%2").arg(s.width()).arg(s.height());
         };
-        QObject::connect(&session, &S::statusChanged,
+        QObject::connect(&setUp, &S::statusChanged,
                          [this](int code) { log << QString("status %1").arg(code); });
-        QObject::connect(&session, &S::videoDrawingChanged,
+        QObject::connect(&setUp, &S::videoDrawingChanged,
                          [this](bool draw) { log << QString("drawVideo %1").arg(draw); });
-        QObject::connect(&session, &S::nativeSizeKnown, [this, size](const QSize& s) {
+        QObject::connect(&setUp, &S::nativeSizeKnown, [this, size](const QSize& s) {
             log << "initWithMicroscopeNativeSize " + size(s);
         });
-        QObject::connect(&session, &S::nativeResolutionChanged,
+        QObject::connect(&setUp, &S::nativeResolutionChanged,
                          [this, size](const QSize& s) { log << "setZoomImageSize " + size(s); });
-        QObject::connect(&session, &S::videoChannelChanged,
+        QObject::connect(&setUp, &S::videoChannelChanged,
                          [this](int channel) { log << QString("channel %1").arg(channel); });
-        QObject::connect(&session, &S::statusLineChanged,
+        QObject::connect(&setUp, &S::statusLineChanged,
                          [this](const QString& text) { log << "statusLine " + text; });
-        QObject::connect(&session, &S::resolutionTextChanged,
+        QObject::connect(&setUp, &S::resolutionTextChanged,
                          [this](const QString& text) { log << "resolutionText " + text; });
-        QObject::connect(&session, &S::cameraNameChanged,
+        QObject::connect(&setUp, &S::cameraNameChanged,
                          [this](const QString& name) { log << "displayName " + name; });
-        QObject::connect(&session, &S::lightingButtonEnabledChanged,
+        QObject::connect(&setUp, &S::lightingButtonEnabledChanged,
                          [this](bool on) { log << QString("lightingButton %1").arg(on); });
-        QObject::connect(&session, &S::maxResolutionCheckDue, [this, size](int, const QSize& s) {
+        QObject::connect(&setUp, &S::maxResolutionCheckDue, [this, size](int, const QSize& s) {
             log << "checkMaxResolution " + size(s);
         });
-        QObject::connect(&session, &S::calibrationCameraChanged, [this](bool on) {
+        QObject::connect(&setUp, &S::calibrationCameraChanged, [this](bool on) {
             log << QString("setWhichMicroscopeConnected %1").arg(on);
         });
         const std::pair<void (S::*)(), const char*> plain[] = {
@@ -139,7 +139,7 @@ public:
             {&S::lightingWindowReleaseDue, "releaseLightingWindow"},
         };
         for (const auto& [signal, text] : plain)
-            QObject::connect(&session, signal, [this, text = text] { log << text; });
+            QObject::connect(&setUp, signal, [this, text = text] { log << text; });
     }
 
     QStringList log;
@@ -161,7 +161,7 @@ class CameraSetUp : public ::testing::Test {
 public:
     CameraSetUp() {
         processState().reset();
-        host.listen(session);
+        host.listen(setUp);
     }
     ~CameraSetUp() override { processState().reset(); }
 
@@ -181,7 +181,7 @@ public:
     void start(std::uint16_t pid, const QString& name) {
         bus.addDevice(camera(pid, name));
         search();
-        session.cameraFound();
+        setUp.cameraFound();
     }
     qsizetype indexOf(const QString& entry) const { return host.log.indexOf(entry); }
     QVariantMap storedFormats() const {
@@ -197,9 +197,9 @@ public:
     QVariantMap lastResolutionSettings;
     QVariantMap lastVexSettings{{"2528", QVariantMap{{"LEDMode", 1}}}};
     RecordingHost host;
-    CameraSession session{host,
-                          {&bus, &scheduler, &settings, &pauser, &processState(),
-                           &lastResolutionSettings, &lastVexSettings}};
+    CameraSetUpController setUp{host,
+                                {&bus, &scheduler, &settings, &pauser, &processState(),
+                                 &lastResolutionSettings, &lastVexSettings}};
 };
 
 } // namespace
@@ -230,9 +230,9 @@ TEST_F(CameraSetUp, AHighResolutionCameraIsSetUpInOrderAndItsTimersFollow) {
     EXPECT_TRUE(processState().cameraAccessGranted);
     EXPECT_TRUE(processState().microscopeConnected);
     EXPECT_TRUE(processState().highResolutionCamera);
-    EXPECT_TRUE(session.microscope());
-    ASSERT_NE(session.firstLEDControl(), nullptr);
-    EXPECT_TRUE(session.firstLEDControl()->getDeviceInterface());
+    EXPECT_TRUE(setUp.microscope());
+    ASSERT_NE(setUp.firstLEDControl(), nullptr);
+    EXPECT_TRUE(setUp.firstLEDControl()->getDeviceInterface());
 
     host.log.clear();
     scheduler.advance(999ms);
@@ -268,12 +268,12 @@ TEST_F(CameraSetUp, CameraAccessIsTheRightToOpenTheUsbDevice) {
         if (c.unplugged)
             caseBus.unplug(info.locationId());
         RecordingHost caseHost;
-        CameraSession caseSession(caseHost,
-                                  {&caseBus, &scheduler, &settings, &pauser, &processState(),
-                                   &lastResolutionSettings, &lastVexSettings});
-        caseHost.listen(caseSession);
+        CameraSetUpController caseSetUp(caseHost,
+                                        {&caseBus, &scheduler, &settings, &pauser, &processState(),
+                                         &lastResolutionSettings, &lastVexSettings});
+        caseHost.listen(caseSetUp);
         LogCapture log;
-        caseSession.cameraFound();
+        caseSetUp.cameraFound();
         EXPECT_EQ(processState().cameraAccessGranted, c.granted);
         if (c.granted) {
             EXPECT_TRUE(caseHost.log.contains("setMicroscopeView"));
@@ -329,21 +329,21 @@ TEST_F(CameraSetUp, NamesAndTiersFollowTheProductNameAndID) {
         processState().connectedCameras.clear();
         findConnectedCameras(caseBus, processState().connectedCameras);
         RecordingHost caseHost;
-        CameraSession caseSession(caseHost,
-                                  {&caseBus, &scheduler, &settings, &pauser, &processState(),
-                                   &lastResolutionSettings, &lastVexSettings});
-        caseHost.listen(caseSession);
-        caseSession.startVideoChannelInitialization(0);
+        CameraSetUpController caseSetUp(caseHost,
+                                        {&caseBus, &scheduler, &settings, &pauser, &processState(),
+                                         &lastResolutionSettings, &lastVexSettings});
+        caseHost.listen(caseSetUp);
+        caseSetUp.startVideoChannelInitialization(0);
         EXPECT_EQ(processState().cameraDisplayName.get(), c.shown);
-        EXPECT_EQ(caseSession.getFirstVideoChannelSize(), c.native);
+        EXPECT_EQ(caseSetUp.getFirstVideoChannelSize(), c.native);
         EXPECT_EQ(processState().highResolutionCamera, c.high);
         EXPECT_EQ(processState().croppedResolutionCamera, c.cropped);
         EXPECT_EQ(processState().uvcLEDSupported, c.uvcLED);
         EXPECT_EQ(processState().snapKeySupported, c.snapKey);
         EXPECT_EQ(caseHost.log.contains("addSnapKeyMenuOptions"), c.snapKey);
-        EXPECT_EQ(caseSession.colorAdjustmentMenuAdded(), c.colorItem);
+        EXPECT_EQ(caseSetUp.colorAdjustmentMenuAdded(), c.colorItem);
         EXPECT_EQ(caseHost.log.contains("lightingButton 0"), c.pid == 0x0711);
-        EXPECT_TRUE(caseSession.firstLEDControl()->getDeviceInterface()); // opened on its bus
+        EXPECT_TRUE(caseSetUp.firstLEDControl()->getDeviceInterface()); // opened on its bus
     }
     EXPECT_EQ(processState().gpioMode, 2); // the last, unknown camera
 }
@@ -352,10 +352,10 @@ TEST_F(CameraSetUp, ACameraOfNoKnownFamilyKeepsNothingOfThePreviousCamera) {
     bus.addDevice(camera(0x09C4, "OrvaGlim 13M", 1));
     bus.addDevice(camera(0x0860, "Generic Webcam", 2));
     search();
-    session.startVideoChannelInitialization(0);
+    setUp.startVideoChannelInitialization(0);
     ASSERT_TRUE(processState().croppedResolutionCamera);
-    session.startVideoChannelInitialization(1);
-    EXPECT_EQ(session.getFirstVideoChannelSize(), QSize(640, 480));
+    setUp.startVideoChannelInitialization(1);
+    EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(640, 480));
     EXPECT_FALSE(processState().highResolutionCamera);
     EXPECT_FALSE(processState().croppedResolutionCamera);
 }
@@ -364,13 +364,13 @@ TEST_F(CameraSetUp, AHighResolutionCameraWithoutFormatsStopsWithTheStatusText) {
     host.formats.reset();
     start(0x09E0, "OrvaGlim 13M");
     EXPECT_EQ(host.log.last(), "statusLine " + localizedString("Error Initializing Video"));
-    EXPECT_FALSE(session.lightingTimerPending());
-    EXPECT_FALSE(session.buttonTimerPending());
+    EXPECT_FALSE(setUp.lightingTimerPending());
+    EXPECT_FALSE(setUp.buttonTimerPending());
     host.log.clear();
     scheduler.advance(5s);
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.log.isEmpty());
-    EXPECT_FALSE(session.resolutionMenuAdded());
+    EXPECT_FALSE(setUp.resolutionMenuAdded());
 }
 
 TEST_F(CameraSetUp, NoCaptureControllerShowsTheAlertAndStops) {
@@ -378,14 +378,14 @@ TEST_F(CameraSetUp, NoCaptureControllerShowsTheAlertAndStops) {
     start(0x09E0, "OrvaGlim 13M");
     EXPECT_EQ(host.log.last(), "noDeviceAlert");
     EXPECT_FALSE(processState().microscopeConnected);
-    EXPECT_FALSE(session.lightingTimerPending());
+    EXPECT_FALSE(setUp.lightingTimerPending());
 }
 
 TEST_F(CameraSetUp, TheResolutionMenuListsTheFormatsAndTicksTheCurrentOne) {
     start(0x09E0, "OrvaGlim 13M");
     QAction* resolution = nullptr;
     for (QAction* a : host.menu.actions())
-        if (a->data().toInt() == CameraSession::kResolutionTag)
+        if (a->data().toInt() == CameraSetUpController::kResolutionTag)
             resolution = a;
     ASSERT_NE(resolution, nullptr);
     ASSERT_NE(resolution->menu(), nullptr);
@@ -399,14 +399,14 @@ TEST_F(CameraSetUp, TheResolutionMenuListsTheFormatsAndTicksTheCurrentOne) {
     EXPECT_EQ(titles, QStringList({"MJPEG - 640 x 480", "MJPEG - 1280 x 960", "MJPEG - 2592 x 1944",
                                    "--", "YUV - 640 x 480", "YUV - 1280 x 1024"}));
     EXPECT_EQ(ticked, "MJPEG - 1280 x 960");
-    EXPECT_EQ(session.selectedFormatIndex(), 1);
+    EXPECT_EQ(setUp.selectedFormatIndex(), 1);
 
     // Choosing an entry switches the format, the native size and the tick.
     host.log.clear();
     resolution->menu()->actions().at(2)->trigger();
     EXPECT_TRUE(host.log.contains("changeVideoFormat 2"));
-    EXPECT_EQ(session.getFirstVideoChannelSize(), QSize(2592, 1944));
-    EXPECT_EQ(session.selectedFormatIndex(), 2);
+    EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(2592, 1944));
+    EXPECT_EQ(setUp.selectedFormatIndex(), 2);
     EXPECT_TRUE(resolution->menu()->actions().at(2)->isChecked());
     EXPECT_FALSE(resolution->menu()->actions().at(1)->isChecked());
     host.log.clear();
@@ -419,28 +419,28 @@ TEST_F(CameraSetUp, TheSavedFormatIsRestoredEvenWhenThePreviousCameraLeftItsInde
         {"ResolutionWidth", 2592}, {"ResolutionHeight", 1944}, {"VideoCompression", "MJPEG"}};
     start(0x0900, "USB 2.0 Camera"); // 5 megapixels, starts at 1280 × 960
     EXPECT_TRUE(host.log.contains("changeVideoFormat 2"));
-    EXPECT_EQ(session.selectedFormatIndex(), 2);
-    EXPECT_EQ(session.getFirstVideoChannelSize(), QSize(2592, 1944));
+    EXPECT_EQ(setUp.selectedFormatIndex(), 2);
+    EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(2592, 1944));
 
     // Set up again: the index left from before equals the saved format's, yet the camera starts
     // at 1280 × 960 and must be brought back to the saved format.
     host.log.clear();
-    session.switchCameraInput(0);
+    setUp.switchCameraInput(0);
     EXPECT_TRUE(host.log.contains("changeVideoFormat 2"));
-    EXPECT_EQ(session.getFirstVideoChannelSize(), QSize(2592, 1944));
+    EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(2592, 1944));
 
     // Starting in the saved format: no change.
     lastResolutionSettings["2304"] = QVariantMap{
         {"ResolutionWidth", 1280}, {"ResolutionHeight", 960}, {"VideoCompression", "MJPEG"}};
     host.log.clear();
-    session.switchCameraInput(0);
+    setUp.switchCameraInput(0);
     EXPECT_FALSE(host.log.join(',').contains("changeVideoFormat"));
 }
 
 TEST_F(CameraSetUp, ACroppedCameraStartsAt1280x1024YUVWithoutAResize) {
     start(0x09C4, "OrvaGlim 13M");
     EXPECT_TRUE(host.log.contains("changeVideoFormat 5"));
-    EXPECT_EQ(session.getFirstVideoChannelSize(), QSize(1280, 1024));
+    EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(1280, 1024));
     const qsizetype after = indexOf("changeVideoFormat 5");
     EXPECT_EQ(host.log.indexOf("resizeWindow", after + 2), -1); // no ratio resize at the end
 }
@@ -449,9 +449,9 @@ TEST_F(CameraSetUp, ShutDownStoresTheCameraSettingsAndClosesItsObjectsInOrder) {
     processState().activateTimestampSetting = true;
     processState().lastLEDState = 0x11;
     start(0x09E0, "OrvaGlim 13M");
-    const DeviceInterface channel = session.firstLEDControl()->getDeviceInterface();
+    const DeviceInterface channel = setUp.firstLEDControl()->getDeviceInterface();
     host.log.clear();
-    session.closeVideoDevice();
+    setUp.closeVideoDevice();
     EXPECT_EQ(host.log,
               QStringList({"toggleFirstDeviceLED", "setDrawLiveTimeStamp 0", "removeLiveTimeStamp",
                            "lightingButton 0", "releaseLightingWindow"}));
@@ -463,22 +463,22 @@ TEST_F(CameraSetUp, ShutDownStoresTheCameraSettingsAndClosesItsObjectsInOrder) {
               lastVexSettings.value("2528"));
     EXPECT_EQ(processState().nextLEDState, 0);
     EXPECT_FALSE(channel->isOpen());
-    EXPECT_EQ(session.firstLEDControl(), nullptr);
-    EXPECT_FALSE(session.microscope());
-    EXPECT_FALSE(session.resolutionMenuAdded());
-    EXPECT_FALSE(session.snapKeyMenuAdded());
+    EXPECT_EQ(setUp.firstLEDControl(), nullptr);
+    EXPECT_FALSE(setUp.microscope());
+    EXPECT_FALSE(setUp.resolutionMenuAdded());
+    EXPECT_FALSE(setUp.snapKeyMenuAdded());
     EXPECT_EQ(processState().cameraDisplayName.get(), "");
     for (QAction* a : host.menu.actions())
-        EXPECT_NE(a->data().toInt(), CameraSession::kResolutionTag);
+        EXPECT_NE(a->data().toInt(), CameraSetUpController::kResolutionTag);
 
     // An eyepiece without LEDs is not switched off.
     sim::SimulatedUsbBus eyeBus;
     eyeBus.addDevice(camera(0x0813, "OrvaGlim Eye"));
     processState().connectedCameras.clear();
     findConnectedCameras(eyeBus, processState().connectedCameras);
-    session.startVideoChannelInitialization(0);
+    setUp.startVideoChannelInitialization(0);
     host.log.clear();
-    session.shutdownAV();
+    setUp.shutdownAV();
     EXPECT_FALSE(host.log.contains("toggleFirstDeviceLED"));
 }
 
@@ -486,9 +486,9 @@ TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
     bus.addDevice(camera(0x09E0, "OrvaGlim 13M", 1));
     bus.addDevice(camera(0x0860, "Orva-Kest Talveen", 2));
     search();
-    session.addSwitchVideoInputMenu();
-    session.addSwitchVideoInputMenu(); // once per launch
-    session.cameraFound();
+    setUp.addSwitchVideoInputMenu();
+    setUp.addSwitchVideoInputMenu(); // once per launch
+    setUp.cameraFound();
     QMenu* switchMenu = nullptr;
     for (QAction* a : host.menu.actions())
         if (a->menu() && a->text() == localizedString("SwitchVideoInput"))
@@ -505,8 +505,8 @@ TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
               QStringList({"status 30", "drawVideo 0", "av closeVideoDevice", "av released"}));
     EXPECT_TRUE(host.log.contains("makeAVController 860 0")); // the first's capture device passed
     EXPECT_TRUE(storedFormats().isEmpty()); // no format stored for the camera left
-    EXPECT_EQ(session.currentSelectedDeviceIndex(), 1);
-    EXPECT_EQ(session.firstOrvaKestUSBProductID(), 0x0860);
+    EXPECT_EQ(setUp.currentSelectedDeviceIndex(), 1);
+    EXPECT_EQ(setUp.firstOrvaKestUSBProductID(), 0x0860);
     EXPECT_FALSE(processState().highResolutionCamera);
     EXPECT_TRUE(switchMenu->actions()[1]->isChecked());
     EXPECT_FALSE(switchMenu->actions()[0]->isChecked());
@@ -521,9 +521,9 @@ TEST_F(CameraSetUp, TheTimersOfACameraEndWithItsShutDown) {
     bus.addDevice(camera(0x09E0, "OrvaGlim 13M", 1));
     bus.addDevice(camera(0x0860, "Orva-Kest Talveen", 2));
     search();
-    session.cameraFound();
+    setUp.cameraFound();
     scheduler.advance(500ms);
-    session.switchCameraInput(1);
+    setUp.switchCameraInput(1);
     const auto timerCalls = [&] {
         QStringList calls = host.log;
         calls.removeIf([](const QString& call) {
@@ -539,11 +539,11 @@ TEST_F(CameraSetUp, TheTimersOfACameraEndWithItsShutDown) {
     scheduler.advance(1000ms);
     EXPECT_EQ(timerCalls(), "turnFirstDeviceLEDOn snapKeySwitchTimer");
 
-    session.switchCameraInput(0);
+    setUp.switchCameraInput(0);
     scheduler.advance(500ms);
-    session.closeVideoDevice();
-    EXPECT_FALSE(session.lightingTimerPending());
-    EXPECT_FALSE(session.buttonTimerPending());
+    setUp.closeVideoDevice();
+    EXPECT_FALSE(setUp.lightingTimerPending());
+    EXPECT_FALSE(setUp.buttonTimerPending());
     host.log.clear();
     scheduler.advance(5s);
     EXPECT_EQ(timerCalls(), "");
@@ -552,24 +552,24 @@ TEST_F(CameraSetUp, TheTimersOfACameraEndWithItsShutDown) {
 TEST_F(CameraSetUp, FreezeTogglesFromTheMainWindowOnly) {
     start(0x09E0, "OrvaGlim 13M");
     host.log.clear();
-    session.getFreezeImage();
+    setUp.getFreezeImage();
     EXPECT_TRUE(processState().imageFrozen);
-    session.getFreezeImage();
+    setUp.getFreezeImage();
     EXPECT_FALSE(processState().imageFrozen);
     EXPECT_EQ(host.log, QStringList({"freezeImage", "removeFreezeImage"}));
 
-    session.getFreezeImage();
+    setUp.getFreezeImage();
     host.mainKey = false;
     host.log.clear();
-    session.getFreezeImage(); // a measurement window is key
+    setUp.getFreezeImage(); // a measurement window is key
     EXPECT_FALSE(processState().imageFrozen);
     EXPECT_TRUE(host.log.isEmpty());
     host.mainKey = true;
-    session.getFreezeImage();
+    setUp.getFreezeImage();
     EXPECT_EQ(host.log, QStringList({"freezeImage"}));
 
     // The frozen still leaves with its camera; the next Freeze freezes anew.
-    session.closeVideoDevice();
+    setUp.closeVideoDevice();
     EXPECT_FALSE(processState().imageFrozen);
     EXPECT_TRUE(host.log.contains("removeFreezeImage"));
 }

@@ -1,4 +1,4 @@
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
@@ -55,13 +55,13 @@ protected:
             ASSERT_TRUE(spinUntil([&] { return other_.isActiveWindow(); }));
         }
         controller_->continueLaunchingApplication();
-        ASSERT_TRUE(spinUntil([&] { return session().avFirstController() != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return cameraSetUp().avFirstController() != nullptr; }));
         ASSERT_TRUE(spinUntil([&] {
             video_->deliverFrames(1);
             return window_.microscopeDrawView()->currentFrame() != nullptr;
         }));
     }
-    KelvarionAVController* av() { return session().avFirstController()->avController(); }
+    KelvarionAVController* av() { return cameraSetUp().avFirstController()->avController(); }
     QString moviesFolder() const { return processState().moviesFolder.get(); }
     QStringList movies() const { return QDir(moviesFolder()).entryList({"*.mov"}, QDir::Files); }
     QVariantList movieRecords() const {
@@ -112,7 +112,7 @@ TEST_F(ControllerWiring, QuitDuringARecordingFinishesTheMovieBeforeTheCameraClos
     bool recordingAtClose = true;
     qsizetype recordsAtClose = -1;
     QObject scope;
-    QObject::connect(&session(), &CameraSession::ledsOffDue, &scope, [&] {
+    QObject::connect(&cameraSetUp(), &CameraSetUpController::ledsOffDue, &scope, [&] {
         recordingAtClose = processState().movieRecording;
         recordsAtClose = movieRecords().size();
     });
@@ -153,10 +153,10 @@ TEST_F(ControllerWiring, TheColourSheetRunsModallyAndHoldsTheDefaultModeTimers) 
     start(0x09C4, QStringLiteral("OrvaGlim 13M"));
     QAction* item = nullptr;
     for (QAction* action : window_.controlResolutionMenu()->actions())
-        if (action->data().toInt() == CameraSession::kColorAdjustmentTag)
+        if (action->data().toInt() == CameraSetUpController::kColorAdjustmentTag)
             item = action;
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(session().buttonTimerPending());
+    ASSERT_TRUE(cameraSetUp().buttonTimerPending());
 
     bool ran = false;
     QTimer::singleShot(0, [&] {
@@ -164,8 +164,8 @@ TEST_F(ControllerWiring, TheColourSheetRunsModallyAndHoldsTheDefaultModeTimers) 
         EXPECT_TRUE(scheduler_.modalSessionActive());
         EXPECT_TRUE(av()->applyColorAdjustment());
         scheduler_.advance(3s); // past the lighting start and the button poll
-        EXPECT_TRUE(session().lightingTimerPending());
-        EXPECT_TRUE(session().buttonTimerPending());
+        EXPECT_TRUE(cameraSetUp().lightingTimerPending());
+        EXPECT_TRUE(cameraSetUp().buttonTimerPending());
         controller_->colorAdjustmentController()->closeColorAdjustmentWindow();
     });
     item->trigger();
@@ -174,8 +174,8 @@ TEST_F(ControllerWiring, TheColourSheetRunsModallyAndHoldsTheDefaultModeTimers) 
     EXPECT_FALSE(scheduler_.modalSessionActive());
     EXPECT_FALSE(av()->applyColorAdjustment());
     scheduler_.runDue();
-    EXPECT_FALSE(session().lightingTimerPending());
-    EXPECT_FALSE(session().buttonTimerPending());
+    EXPECT_FALSE(cameraSetUp().lightingTimerPending());
+    EXPECT_FALSE(cameraSetUp().buttonTimerPending());
 }
 
 TEST_F(ControllerWiring, TheDemoCameraShowsItsStreamedSizeAndTheZoomMenuSteps) {

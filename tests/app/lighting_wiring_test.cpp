@@ -1,4 +1,4 @@
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
@@ -37,7 +37,7 @@ protected:
         controller_->awakeFromNib();
         window_.show();
         controller_->continueLaunchingApplication();
-        ASSERT_TRUE(spinUntil([&] { return session().avFirstController() != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return cameraSetUp().avFirstController() != nullptr; }));
     }
     bool allQuadrantsLit() const {
         const sim::SimulatedCamera::LedIllumination lit = camera_->ledIllumination();
@@ -76,11 +76,11 @@ TEST_F(LightingWiring, TheLightingTimerSwitchesTheDemoCameraOnThroughItsMicrocon
     const int darkGrey = quadrantOneGrey(nextFrame());
     EXPECT_FALSE(allQuadrantsLit());
     scheduler_.advance(999ms);
-    EXPECT_EQ(session().firstZoqVexAxiControl(), nullptr);
+    EXPECT_EQ(cameraSetUp().firstZoqVexAxiControl(), nullptr);
     EXPECT_TRUE(camera_->picWrites().empty());
 
     scheduler_.advance(1ms);
-    ASSERT_NE(session().firstZoqVexAxiControl(), nullptr);
+    ASSERT_NE(cameraSetUp().firstZoqVexAxiControl(), nullptr);
     EXPECT_EQ(processState().deviceFeatures & 0x02, 0x02); // quadrant-LED control
     EXPECT_EQ(lighting().ledButtonImage(), "led-evex.tiff");
     ASSERT_FALSE(camera_->lensMessages().empty()); // lens base value, through the microcontroller

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
@@ -38,7 +38,7 @@ protected:
         controller_ = std::make_unique<KelvarionController>(services_);
         controller_->setMainWindow(&window_);
     }
-    CameraSession& session() { return controller_->camera().session(); }
+    CameraSetUpController& cameraSetUp() { return controller_->camera().setUp(); }
 
     VirtualScheduler scheduler_;
     sim::SimulatedUsbBus bus_;

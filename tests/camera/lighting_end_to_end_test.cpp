@@ -1,5 +1,5 @@
-#include "app/camera_session.h"
-#include "app/camera_session_host.h"
+#include "app/camera_set_up_controller.h"
+#include "app/camera_set_up_host.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/led_control.h"
 #include "camera/lighting/camera_lighting.h"
@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A capture controller with one 1280 x 960 format.
-class OneFormatVideo final : public SessionVideoController {
+class OneFormatVideo final : public SetUpCaptureController {
 public:
     void setMicroscopeView() override {}
     std::optional<QVariantList> getVideoFormats() const override {
@@ -53,9 +53,9 @@ public:
 };
 
 // Camera set-up's host: one capture controller, no window.
-class LightingHost final : public CameraSessionHost {
+class LightingHost final : public CameraSetUpHost {
 public:
-    std::unique_ptr<SessionVideoController> makeAVController(const QVariantMap&, qint64) override {
+    std::unique_ptr<SetUpCaptureController> makeAVController(const QVariantMap&, qint64) override {
         return std::make_unique<OneFormatVideo>();
     }
     QMenu* cameraMenu() override { return nullptr; }
@@ -78,16 +78,16 @@ protected:
         findConnectedCameras(bus_);
         CameraLighting::Hooks hooks;
         hooks.firstLEDControl = [this] {
-            return session_.firstLEDControl();
+            return setUp_.firstLEDControl();
         };
         hooks.firstZoqVexAxiControl = [this] {
-            return session_.firstZoqVexAxiControl();
+            return setUp_.firstZoqVexAxiControl();
         };
         hooks.setFirstZoqVexAxiControl = [this](std::unique_ptr<ZoqVexAxiControl> control) {
-            session_.setFirstZoqVexAxiControl(std::move(control));
+            setUp_.setFirstZoqVexAxiControl(std::move(control));
         };
         hooks.firstOrvaKestUSBProductID = [this] {
-            return session_.firstOrvaKestUSBProductID();
+            return setUp_.firstOrvaKestUSBProductID();
         };
         lighting_ = std::make_unique<CameraLighting>(
             CameraLighting::Services{&processState(), &settings_, &vexSettings_, &pauser_,
@@ -96,11 +96,11 @@ protected:
         lighting_->setMainWindow(&mainWindow_);
         lighting_->setToggleLEDButton(&ledButton_);
         // The lighting follows the set-up as the application wires it.
-        QObject::connect(&session_, &CameraSession::lightingStartDue,
+        QObject::connect(&setUp_, &CameraSetUpController::lightingStartDue,
                          [this] { lighting_->turnFirstDeviceLEDOn(); });
-        QObject::connect(&session_, &CameraSession::ledsOffDue,
+        QObject::connect(&setUp_, &CameraSetUpController::ledsOffDue,
                          [this] { lighting_->toggleFirstDeviceLED(false); });
-        QObject::connect(&session_, &CameraSession::lightingWindowReleaseDue,
+        QObject::connect(&setUp_, &CameraSetUpController::lightingWindowReleaseDue,
                          [this] { lighting_->releaseLightingWindow(); });
     }
     ~LightingEndToEnd() override {
@@ -117,9 +117,9 @@ protected:
     QVariantMap resolutionSettings_;
     QVariantMap vexSettings_;
     LightingHost host_;
-    CameraSession session_{host_,
-                           {&bus_, &scheduler_, &settings_, &pauser_, &processState(),
-                            &resolutionSettings_, &vexSettings_}};
+    CameraSetUpController setUp_{host_,
+                                 {&bus_, &scheduler_, &settings_, &pauser_, &processState(),
+                                  &resolutionSettings_, &vexSettings_}};
     QWidget mainWindow_;
     QPushButton ledButton_;
     std::unique_ptr<CameraLighting> lighting_;
@@ -132,14 +132,14 @@ protected:
 };
 
 TEST_F(LightingEndToEnd, LightingFollowsTheCameraFromStartToShutDownAndBack) {
-    session_.cameraFound();
-    ASSERT_NE(session_.firstLEDControl(), nullptr);
-    EXPECT_EQ(session_.firstZoqVexAxiControl(), nullptr);
+    setUp_.cameraFound();
+    ASSERT_NE(setUp_.firstLEDControl(), nullptr);
+    EXPECT_EQ(setUp_.firstZoqVexAxiControl(), nullptr);
     EXPECT_EQ(processState().gpioMode, 16);
 
     // 1.0 s after video start: the microcontroller object, the features and all LEDs on.
     scheduler_.advance(1000ms);
-    ASSERT_NE(session_.firstZoqVexAxiControl(), nullptr);
+    ASSERT_NE(setUp_.firstZoqVexAxiControl(), nullptr);
     EXPECT_EQ(processState().deviceFeatures, 0x12);
     EXPECT_EQ(lighting_->ledButtonImage(), "led-vex.tiff");
     EXPECT_EQ(camera_->bridgeRegister(0x070C)[1] & 0x30, 0x10); // NoteM: all on
@@ -163,12 +163,12 @@ TEST_F(LightingEndToEnd, LightingFollowsTheCameraFromStartToShutDownAndBack) {
 
     // A group chain is still pending when the camera is shut down: nothing reaches the camera
     // after the close.
-    session_.firstZoqVexAxiControl()->setLEDABrightness(9, 0x0F);
+    setUp_.firstZoqVexAxiControl()->setLEDABrightness(9, 0x0F);
     scheduler_.advance(50ms);
     EXPECT_EQ(camera_->picRegister(0x12), 9);
-    session_.closeVideoDevice();
+    setUp_.closeVideoDevice();
     EXPECT_EQ(camera_->bridgeRegister(0x070C)[1] & 0x30, 0x00); // switched off
-    EXPECT_EQ(session_.firstZoqVexAxiControl(), nullptr);
+    EXPECT_EQ(setUp_.firstZoqVexAxiControl(), nullptr);
     EXPECT_EQ(lighting_->ledFirstController(), nullptr);
     EXPECT_EQ(processState().deviceFeatures, 0); // nothing of it reaches the next set-up
     const std::size_t atClose = requests();
@@ -188,7 +188,7 @@ TEST_F(LightingEndToEnd, LightingFollowsTheCameraFromStartToShutDownAndBack) {
     // LED cycle.
     camera_->setPicRegisters({{0x03, 0}, {0x04, 0}});
     const std::int32_t next = processState().nextLEDState;
-    session_.cameraFound();
+    setUp_.cameraFound();
     scheduler_.advance(1000ms);
     ASSERT_NE(lighting_->ledFirstController(), nullptr);
     EXPECT_TRUE(lighting_->ledFirstController()->settingsRestored());
@@ -196,7 +196,7 @@ TEST_F(LightingEndToEnd, LightingFollowsTheCameraFromStartToShutDownAndBack) {
     EXPECT_EQ(camera_->picRegister(0x04), 0x0E);
     EXPECT_EQ(camera_->picRegister(0x03), 20);
     EXPECT_EQ(processState().nextLEDState, next);
-    session_.closeVideoDevice();
+    setUp_.closeVideoDevice();
 }
 
 } // namespace

@@ -18,10 +18,10 @@ class QMenu;
 
 namespace kelvarion {
 
-class CameraSessionHost;
+class CameraSetUpHost;
 class LEDControl;
 class Pauser;
-class SessionVideoController;
+class SetUpCaptureController;
 class SettingsStore;
 class UsbBus;
 class ZoqVexAxiControl;
@@ -43,7 +43,7 @@ struct NativeVideoRect {
 // main window, the live view and the other features are to show or do; they are connected
 // directly, so each has acted before the set-up goes on (the LEDs go off before the device
 // interface closes). Thread: main.
-class CameraSession : public QObject {
+class CameraSetUpController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kColorAdjustmentTag = 1710;
@@ -64,10 +64,10 @@ public:
         QVariantMap* lastVexSettings = nullptr;
     };
 
-    CameraSession(CameraSessionHost& host, Services services, QObject* parent = nullptr);
-    ~CameraSession() override;
-    CameraSession(const CameraSession&) = delete;
-    CameraSession& operator=(const CameraSession&) = delete;
+    CameraSetUpController(CameraSetUpHost& host, Services services, QObject* parent = nullptr);
+    ~CameraSetUpController() override;
+    CameraSetUpController(const CameraSetUpController&) = delete;
+    CameraSetUpController& operator=(const CameraSetUpController&) = delete;
 
     // --- Search and access ---
     // The search found cameras (step 8 of the search): the first one is set up once access is
@@ -114,7 +114,7 @@ public:
     void setLiveViewFontSize(float) {}
 
     // --- State read by other features ---
-    SessionVideoController* avFirstController() const { return avFirstController_.get(); }
+    SetUpCaptureController* avFirstController() const { return avFirstController_.get(); }
     LEDControl* firstLEDControl() const { return firstLEDControl_.get(); }
     // The lighting start makes the microcontroller object; the shut-down closes it.
     ZoqVexAxiControl* firstZoqVexAxiControl() const { return firstZoqVexAxiControl_.get(); }
@@ -187,12 +187,12 @@ private:
     void showNativeSizeLater(const QSize& size);
     QVariantMap cameraRecord(std::int64_t index) const;
 
-    CameraSessionHost& host_;
+    CameraSetUpHost& host_;
     Services services_;
     ProcessState& state_;
 
     std::unique_ptr<LEDControl> firstLEDControl_;
-    std::unique_ptr<SessionVideoController> avFirstController_;
+    std::unique_ptr<SetUpCaptureController> avFirstController_;
     std::unique_ptr<ZoqVexAxiControl> firstZoqVexAxiControl_;
     bool microscope_ = false;
     std::atomic<std::int32_t> firstOrvaKestUSBProductID_{0};

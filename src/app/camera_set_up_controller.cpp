@@ -1,6 +1,6 @@
-#include "app/camera_session.h"
+#include "app/camera_set_up_controller.h"
 
-#include "app/camera_session_host.h"
+#include "app/camera_set_up_host.h"
 #include "camera/camera_setup.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/led_control.h"
@@ -68,7 +68,8 @@ QAction* findTagged(QMenu* menu, int tag) {
 
 } // namespace
 
-CameraSession::CameraSession(CameraSessionHost& host, Services services, QObject* parent)
+CameraSetUpController::CameraSetUpController(CameraSetUpHost& host, Services services,
+                                             QObject* parent)
     : QObject(parent)
     , host_(host)
     , services_(services)
@@ -77,36 +78,36 @@ CameraSession::CameraSession(CameraSessionHost& host, Services services, QObject
              services_.lastResolutionSettings && services_.lastVexSettings);
 }
 
-CameraSession::~CameraSession() {
+CameraSetUpController::~CameraSetUpController() {
     // The timers call back into this object.
     services_.scheduler->cancel(lightingTimer_);
     services_.scheduler->cancel(buttonTimer_);
 }
 
-QVariantMap CameraSession::cameraRecord(std::int64_t index) const {
+QVariantMap CameraSetUpController::cameraRecord(std::int64_t index) const {
     return state_.connectedCameras.value(index).toMap();
 }
 
-QMenu* CameraSession::cameraMenu() const {
+QMenu* CameraSetUpController::cameraMenu() const {
     return host_.cameraMenu();
 }
 
-bool CameraSession::lightingTimerPending() const {
+bool CameraSetUpController::lightingTimerPending() const {
     return lightingTimer_ && services_.scheduler->isScheduled(lightingTimer_);
 }
 
-bool CameraSession::buttonTimerPending() const {
+bool CameraSetUpController::buttonTimerPending() const {
     return buttonTimer_ && services_.scheduler->isScheduled(buttonTimer_);
 }
 
 // ---- Search and access
 
-void CameraSession::cameraFound() {
+void CameraSetUpController::cameraFound() {
     if (premissionGrantedToAccessVideo())
         initAVFirstController(cameraRecord(0), 0, -1);
 }
 
-bool CameraSession::premissionGrantedToAccessVideo(const QVariantMap& record) {
+bool CameraSetUpController::premissionGrantedToAccessVideo(const QVariantMap& record) {
     state_.cameraAccessGranted = false;
     const QVariantMap camera = record.isEmpty() ? cameraRecord(0) : record;
     const QString name = camera.value(key(names::kQeltUSBProductName)).toString();
@@ -129,19 +130,20 @@ bool CameraSession::premissionGrantedToAccessVideo(const QVariantMap& record) {
     return true;
 }
 
-void CameraSession::userApprovedCameraUsage() {
+void CameraSetUpController::userApprovedCameraUsage() {
     // Any thread: the set-up runs on the main thread, not waited for.
     mainthread::runOnMain(this, [this] { userApprovedCameraUsageLaunchOnMainThread(); });
 }
 
-void CameraSession::userApprovedCameraUsageLaunchOnMainThread() {
+void CameraSetUpController::userApprovedCameraUsageLaunchOnMainThread() {
     initAVFirstController(cameraRecord(0), 0, -1);
 }
 
 // ---- Set-up
 
-void CameraSession::initAVFirstController(const QVariantMap& record, std::int32_t deviceIndex,
-                                          std::int32_t currentAVIndex) {
+void CameraSetUpController::initAVFirstController(const QVariantMap& record,
+                                                  std::int32_t deviceIndex,
+                                                  std::int32_t currentAVIndex) {
     const float rememberedRatio = currentImageRatio_;
     startVideoChannelInitialization(deviceIndex);
     initializeMicroscope();
@@ -186,7 +188,7 @@ void CameraSession::initAVFirstController(const QVariantMap& record, std::int32_
         emit liveTimeStampRestoreDue();
 }
 
-bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
+bool CameraSetUpController::startVideoChannelInitialization(std::int32_t index) {
     const QVariantMap record = cameraRecord(index);
     const int vendorID = record.value(key(names::kQeltVendorID)).toInt();
     const int productID = record.value(key(names::kQeltProductID)).toInt();
@@ -238,7 +240,7 @@ bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
     return true;
 }
 
-void CameraSession::initializeMicroscope() {
+void CameraSetUpController::initializeMicroscope() {
     QSize size{int(nativeMicroscopeResolutionWidth_), int(nativeMicroscopeResolutionHeight_)};
     if (state_.microscopeConnected) {
         size = getFirstVideoChannelSize();
@@ -255,14 +257,14 @@ void CameraSession::initializeMicroscope() {
         emit calibrationCameraChanged(state_.microscopeConnected);
 }
 
-void CameraSession::startDrawing() {
+void CameraSetUpController::startDrawing() {
     emit statusChanged(25);
     emit videoDrawingChanged(true);
 }
 
 // ---- Native size
 
-void CameraSession::setNativeMicroscopeResolution(const QSize& size) {
+void CameraSetUpController::setNativeMicroscopeResolution(const QSize& size) {
     nativeMicroscopeResolutionWidth_ = float(size.width());
     nativeMicroscopeResolutionHeight_ = float(size.height());
     if (size.height() > 0)
@@ -270,22 +272,22 @@ void CameraSession::setNativeMicroscopeResolution(const QSize& size) {
     emit nativeResolutionChanged(size);
 }
 
-QSizeF CameraSession::getNativeMicroscopeResolution() const {
+QSizeF CameraSetUpController::getNativeMicroscopeResolution() const {
     return {nativeMicroscopeResolutionWidth_, nativeMicroscopeResolutionHeight_};
 }
 
-void CameraSession::setActualImageResolutionText(const QSize& size) {
+void CameraSetUpController::setActualImageResolutionText(const QSize& size) {
     emit resolutionTextChanged(
         formatTextWith(QStringLiteral("%d x %d"), size.width(), size.height()));
 }
 
-void CameraSession::showNativeSizeLater(const QSize& size) {
+void CameraSetUpController::showNativeSizeLater(const QSize& size) {
     mainthread::runOnMain(this, [this, size] { setActualImageResolutionText(size); });
 }
 
 // ---- Formats and the resolution menu
 
-void CameraSession::cropFirstVideoDefaultResolution(const QVariantList& formats) {
+void CameraSetUpController::cropFirstVideoDefaultResolution(const QVariantList& formats) {
     const auto current = avFirstController_->getCurrentFormat();
     if (current && is1280x1024YUV(*current))
         return;
@@ -298,7 +300,7 @@ void CameraSession::cropFirstVideoDefaultResolution(const QVariantList& formats)
     }
 }
 
-void CameraSession::overrideFirstVideoDefaultResolution(const QVariantList& formats) {
+void CameraSetUpController::overrideFirstVideoDefaultResolution(const QVariantList& formats) {
     const auto current = avFirstController_->getCurrentFormat();
     if (current && formatWidth(*current) == 1280)
         return;
@@ -311,7 +313,7 @@ void CameraSession::overrideFirstVideoDefaultResolution(const QVariantList& form
     }
 }
 
-void CameraSession::restoreLastVideoSettings(std::int32_t productID) {
+void CameraSetUpController::restoreLastVideoSettings(std::int32_t productID) {
     const QVariantMap saved =
         services_.lastResolutionSettings->value(productIdKey(productID)).toMap();
     if (saved.isEmpty() || !avFirstController_)
@@ -336,7 +338,8 @@ void CameraSession::restoreLastVideoSettings(std::int32_t productID) {
     }
 }
 
-void CameraSession::configureFirstVideoDeviceMenus(const std::optional<QVariantList>& formats) {
+void CameraSetUpController::configureFirstVideoDeviceMenus(
+    const std::optional<QVariantList>& formats) {
     if (!formats || !avFirstController_)
         return;
     QMenu* menu = cameraMenu();
@@ -383,7 +386,7 @@ void CameraSession::configureFirstVideoDeviceMenus(const std::optional<QVariantL
     showNativeSizeLater(nativeVideoRect_.size());
 }
 
-void CameraSession::changeFirstUVC_DeviceResolution(qint64 tag) {
+void CameraSetUpController::changeFirstUVC_DeviceResolution(qint64 tag) {
     if (tag == selectedFormatIndex_ || !avFirstController_)
         return;
     selectedFormatIndex_ = tag;
@@ -407,7 +410,7 @@ void CameraSession::changeFirstUVC_DeviceResolution(qint64 tag) {
                 item->setChecked(item->data().toLongLong() == selectedFormatIndex_);
 }
 
-void CameraSession::addColorAdjustmentMenu() {
+void CameraSetUpController::addColorAdjustmentMenu() {
     if (QMenu* menu = cameraMenu()) {
         QAction* item = menu->addAction(localizedString(QStringLiteral("ColorAdjustment")));
         item->setData(kColorAdjustmentTag);
@@ -419,7 +422,7 @@ void CameraSession::addColorAdjustmentMenu() {
 
 // ---- Shut-down
 
-void CameraSession::shutdownAV() {
+void CameraSetUpController::shutdownAV() {
     // The set-up's timers start this camera's lighting and button poll: neither may fire for
     // the next camera or after the camera has gone.
     services_.scheduler->cancel(lightingTimer_);
@@ -478,7 +481,7 @@ void CameraSession::shutdownAV() {
     }
 }
 
-void CameraSession::removeCameraMenuItem(int tag) {
+void CameraSetUpController::removeCameraMenuItem(int tag) {
     QMenu* menu = cameraMenu();
     if (QAction* item = findTagged(menu, tag)) {
         menu->removeAction(item);
@@ -489,20 +492,20 @@ void CameraSession::removeCameraMenuItem(int tag) {
     }
 }
 
-void CameraSession::closeAVController() {
+void CameraSetUpController::closeAVController() {
     if (!avFirstController_)
         return;
     avFirstController_->closeVideoDevice();
     avFirstController_.reset();
 }
 
-void CameraSession::setFirstZoqVexAxiControl(std::unique_ptr<ZoqVexAxiControl> control) {
+void CameraSetUpController::setFirstZoqVexAxiControl(std::unique_ptr<ZoqVexAxiControl> control) {
     firstZoqVexAxiControl_ = std::move(control);
 }
 
 // ---- Switching
 
-void CameraSession::addSwitchVideoInputMenu() {
+void CameraSetUpController::addSwitchVideoInputMenu() {
     const QVariantList& cameras = state_.connectedCameras;
     if (cameras.isEmpty() || switchVideoInputMenuAdded_)
         return;
@@ -523,7 +526,7 @@ void CameraSession::addSwitchVideoInputMenu() {
     }
 }
 
-void CameraSession::switchCameraInput(qint64 tag) {
+void CameraSetUpController::switchCameraInput(qint64 tag) {
     if (tag < 0 || tag >= state_.connectedCameras.size())
         return;
     const qint64 currentAVIndex =
@@ -541,18 +544,18 @@ void CameraSession::switchCameraInput(qint64 tag) {
         initAVFirstController(record, std::int32_t(tag), std::int32_t(currentAVIndex));
 }
 
-void CameraSession::closeVideoDevice() {
+void CameraSetUpController::closeVideoDevice() {
     shutdownAV();
     microscope_ = false;
 }
 
 // ---- Freeze
 
-void CameraSession::getFreezeImage() {
+void CameraSetUpController::getFreezeImage() {
     freezeImageForChannel(host_.mainWindowIsKey() || host_.fullScreenWindowIsKey() ? 1 : 0);
 }
 
-void CameraSession::freezeImageForChannel(std::int32_t channel) {
+void CameraSetUpController::freezeImageForChannel(std::int32_t channel) {
     if (channel != 1) {
         state_.imageFrozen = false;
         return;
