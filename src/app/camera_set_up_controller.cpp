@@ -31,25 +31,9 @@ QString key(const char* name) {
     return QString::fromLatin1(name);
 }
 
-int formatWidth(const QVariantMap& format) {
-    return format.value(key(names::kResolutionWidth)).toInt();
-}
-int formatHeight(const QVariantMap& format) {
-    return format.value(key(names::kResolutionHeight)).toInt();
-}
-QString formatCompression(const QVariantMap& format) {
-    return format.value(key(names::kVideoCompression)).toString();
-}
-qint64 formatIndex(const QVariantMap& format) {
-    return format.value(key(names::kVideoFormatIndex)).toLongLong();
-}
-bool sameSizeAndCompression(const QVariantMap& a, const QVariantMap& b) {
-    return formatWidth(a) == formatWidth(b) && formatHeight(a) == formatHeight(b) &&
-           formatCompression(a) == formatCompression(b);
-}
-bool is1280x1024YUV(const QVariantMap& format) {
-    return formatWidth(format) == 1280 && formatHeight(format) == 1024 &&
-           formatCompression(format) == QLatin1String(names::kCompressionYUV);
+bool is1280x1024YUV(const VideoFormat& format) {
+    return format.width == 1280 && format.height == 1024 &&
+           format.compression == QLatin1String(names::kCompressionYUV);
 }
 
 QString productIdKey(int productID) {
@@ -160,7 +144,7 @@ void CameraSetUpController::initAVFirstController(const QVariantMap& record,
     if (!state_.highResolutionCamera) {
         showNativeSizeLater(QSize(nativeVideoRect_.right, nativeVideoRect_.bottom));
     } else {
-        const std::optional<QVariantList> formats = avFirstController_->getVideoFormats();
+        const std::optional<VideoFormats> formats = avFirstController_->getVideoFormats();
         if (!formats) {
             emit statusLineChanged(localizedString(QStringLiteral("Error Initializing Video")));
             return;
@@ -287,59 +271,56 @@ void CameraSetUpController::showNativeSizeLater(const QSize& size) {
 
 // ---- Formats and the resolution menu
 
-void CameraSetUpController::cropFirstVideoDefaultResolution(const QVariantList& formats) {
+void CameraSetUpController::cropFirstVideoDefaultResolution(const VideoFormats& formats) {
     const auto current = avFirstController_->getCurrentFormat();
     if (current && is1280x1024YUV(*current))
         return;
-    for (const QVariant& value : formats) {
-        const QVariantMap format = value.toMap();
+    for (const VideoFormat& format : formats) {
         if (!is1280x1024YUV(format))
             continue;
-        avFirstController_->changeVideoFormat(formatIndex(format));
+        avFirstController_->changeVideoFormat(format.index.value_or(0));
         emit videoRatioChanged();
     }
 }
 
-void CameraSetUpController::overrideFirstVideoDefaultResolution(const QVariantList& formats) {
+void CameraSetUpController::overrideFirstVideoDefaultResolution(const VideoFormats& formats) {
     const auto current = avFirstController_->getCurrentFormat();
-    if (current && formatWidth(*current) == 1280)
+    if (current && current->width == 1280)
         return;
-    for (const QVariant& value : formats) {
-        const QVariantMap format = value.toMap();
-        if (formatWidth(format) != 1280)
+    for (const VideoFormat& format : formats) {
+        if (format.width != 1280)
             continue;
-        avFirstController_->changeVideoFormat(formatIndex(format));
-        setNativeMicroscopeResolution(QSize(1280, formatHeight(format)));
+        avFirstController_->changeVideoFormat(format.index.value_or(0));
+        setNativeMicroscopeResolution(QSize(1280, format.height));
     }
 }
 
 void CameraSetUpController::restoreLastVideoSettings(std::int32_t productID) {
-    const QVariantMap saved =
+    const QVariantMap stored =
         services_.lastResolutionSettings->value(productIdKey(productID)).toMap();
-    if (saved.isEmpty() || !avFirstController_)
+    if (stored.isEmpty() || !avFirstController_)
         return;
+    const VideoFormat saved = VideoFormat::fromDictionary(stored);
     const auto current = avFirstController_->getCurrentFormat();
-    if (current && sameSizeAndCompression(*current, saved))
+    if (current && current->sameSizeAndCompression(saved))
         return;
-    const QVariantList formats = avFirstController_->getVideoFormats().value_or(QVariantList{});
+    const VideoFormats formats = avFirstController_->getVideoFormats().value_or(VideoFormats{});
     // The walk skips the format already active; what the previous camera left here must not
     // make it skip the saved one.
     selectedFormatIndex_ = -1;
     if (current)
-        for (const QVariant& value : formats)
-            if (sameSizeAndCompression(value.toMap(), *current)) {
-                selectedFormatIndex_ = formatIndex(value.toMap());
+        for (const VideoFormat& format : formats)
+            if (format.sameSizeAndCompression(*current)) {
+                selectedFormatIndex_ = format.index.value_or(0);
                 break;
             }
-    for (const QVariant& value : formats) {
-        const QVariantMap format = value.toMap();
-        if (sameSizeAndCompression(format, saved))
-            changeFirstUVC_DeviceResolution(formatIndex(format));
-    }
+    for (const VideoFormat& format : formats)
+        if (format.sameSizeAndCompression(saved))
+            changeFirstUVC_DeviceResolution(format.index.value_or(0));
 }
 
 void CameraSetUpController::configureFirstVideoDeviceMenus(
-    const std::optional<QVariantList>& formats) {
+    const std::optional<VideoFormats>& formats) {
     if (!formats || !avFirstController_)
         return;
     QMenu* menu = cameraMenu();
@@ -348,23 +329,20 @@ void CameraSetUpController::configureFirstVideoDeviceMenus(
         submenu = new QMenu(localizedString(QStringLiteral("Resolution")), menu);
         submenu->menuAction()->setData(kResolutionTag);
     }
-    const QVariantMap current = avFirstController_->getCurrentFormat().value_or(QVariantMap{});
+    const std::optional<VideoFormat> current = avFirstController_->getCurrentFormat();
     qint64 tickedIndex = 0;
     bool listedAny = false;
     QString lastCompression;
-    for (const QVariant& value : *formats) {
-        const QVariantMap format = value.toMap();
-        if (formatWidth(format) < 640)
+    for (const VideoFormat& format : *formats) {
+        if (format.width < 640)
             continue;
-        const QString compression = formatCompression(format);
-        const qint64 index = formatIndex(format);
-        const bool isCurrent = !current.isEmpty() && sameSizeAndCompression(format, current);
+        const qint64 index = format.index.value_or(0);
+        const bool isCurrent = current && format.sameSizeAndCompression(*current);
         if (submenu) {
-            if (listedAny && compression != lastCompression)
+            if (listedAny && format.compression != lastCompression)
                 submenu->addSeparator();
-            QAction* item =
-                submenu->addAction(formatTextWith(QStringLiteral("%@ - %d x %d"), compression,
-                                                  formatWidth(format), formatHeight(format)));
+            QAction* item = submenu->addAction(formatTextWith(
+                QStringLiteral("%@ - %d x %d"), format.compression, format.width, format.height));
             item->setData(index);
             item->setCheckable(true);
             item->setChecked(isCurrent);
@@ -372,12 +350,12 @@ void CameraSetUpController::configureFirstVideoDeviceMenus(
                              [this, index] { changeFirstUVC_DeviceResolution(index); });
         }
         if (isCurrent) {
-            nativeVideoRect_.right = std::int16_t(formatWidth(format));
-            nativeVideoRect_.bottom = std::int16_t(formatHeight(format));
+            nativeVideoRect_.right = std::int16_t(format.width);
+            nativeVideoRect_.bottom = std::int16_t(format.height);
             tickedIndex = index;
         }
         listedAny = true;
-        lastCompression = compression;
+        lastCompression = format.compression;
     }
     selectedFormatIndex_ = tickedIndex;
     if (menu)
@@ -393,10 +371,8 @@ void CameraSetUpController::changeFirstUVC_DeviceResolution(qint64 tag) {
     avFirstController_->changeVideoFormat(tag);
     if (firstZoqVexAxiControl_)
         emit lightingStartDue();
-    const QVariantMap current = avFirstController_->getCurrentFormat().value_or(QVariantMap{});
-    if (!current.isEmpty())
-        nativeVideoRect_ = {0, 0, std::int16_t(formatHeight(current)),
-                            std::int16_t(formatWidth(current))};
+    if (const auto current = avFirstController_->getCurrentFormat())
+        nativeVideoRect_ = {0, 0, std::int16_t(current->height), std::int16_t(current->width)};
     const float rememberedRatio = currentImageRatio_;
     showNativeSizeLater(nativeVideoRect_.size());
     setNativeMicroscopeResolution(nativeVideoRect_.size());
@@ -434,7 +410,7 @@ void CameraSetUpController::shutdownAV() {
     if (avFirstController_)
         if (const auto current = avFirstController_->getCurrentFormat()) {
             services_.lastResolutionSettings->insert(productIdKey(firstOrvaKestUSBProductID_),
-                                                     *current);
+                                                     current->toDictionary());
             settings.setData(key(names::pref::kResolutionSettings),
                              archiveValue(*services_.lastResolutionSettings));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/video_format.h"
 #include "platform/process_state.h"
 #include "platform/scheduler.h"
 
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -93,10 +96,11 @@ public:
     void setActualImageResolutionText(const QSize& size);
 
     // --- Formats and the resolution menu ---
-    void cropFirstVideoDefaultResolution(const QVariantList& formats);
-    void overrideFirstVideoDefaultResolution(const QVariantList& formats);
+    using VideoFormats = std::vector<VideoFormat>;
+    void cropFirstVideoDefaultResolution(const VideoFormats& formats);
+    void overrideFirstVideoDefaultResolution(const VideoFormats& formats);
     void restoreLastVideoSettings(std::int32_t productID);
-    void configureFirstVideoDeviceMenus(const std::optional<QVariantList>& formats);
+    void configureFirstVideoDeviceMenus(const std::optional<VideoFormats>& formats);
     // A resolution entry (or a temporary item) with this format index.
     void changeFirstUVC_DeviceResolution(qint64 tag);
     void addColorAdjustmentMenu();

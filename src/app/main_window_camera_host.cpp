@@ -23,10 +23,10 @@ public:
         , view_(view) {}
 
     void setMicroscopeView() override { controller_->setMicroscopeView(view_); }
-    std::optional<QVariantList> getVideoFormats() const override {
+    std::optional<std::vector<VideoFormat>> getVideoFormats() const override {
         return controller_->getVideoFormats();
     }
-    std::optional<QVariantMap> getCurrentFormat() const override {
+    std::optional<VideoFormat> getCurrentFormat() const override {
         return controller_->getCurrentFormat();
     }
     void changeVideoFormat(qint64 formatIndex) override {

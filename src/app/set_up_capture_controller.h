@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QVariantList>
-#include <QVariantMap>
+#include "capture/video_format.h"
 
 #include <optional>
+#include <vector>
 
 namespace kelvarion {
 
@@ -16,8 +16,8 @@ public:
     // Gives the live view its frames and starts the capture session.
     virtual void setMicroscopeView() = 0;
     // Nothing when the camera reports no formats.
-    virtual std::optional<QVariantList> getVideoFormats() const = 0;
-    virtual std::optional<QVariantMap> getCurrentFormat() const = 0;
+    virtual std::optional<std::vector<VideoFormat>> getVideoFormats() const = 0;
+    virtual std::optional<VideoFormat> getCurrentFormat() const = 0;
     virtual void changeVideoFormat(qint64 formatIndex) = 0;
     virtual qint64 currentVideoDeviceIndex() const = 0;
     virtual void closeVideoDevice() = 0;

@@ -21,13 +21,13 @@ bool listedForProductFamily9F0(const CaptureDeviceFormat& format) {
     return false;
 }
 
-QVariantMap formatDictionary(const CaptureDeviceFormat& format) {
-    QVariantMap map;
-    map.insert(QString::fromLatin1(names::kResolutionWidth), qint32(format.width));
-    map.insert(QString::fromLatin1(names::kResolutionHeight), qint32(format.height));
-    map.insert(QString::fromLatin1(names::kVideoCompression), videoCompression(format));
-    map.insert(QString::fromLatin1(names::kVideoFps), float(highestRateOfFirstRange(format)));
-    return map;
+VideoFormat videoFormat(const CaptureDeviceFormat& format) {
+    VideoFormat video;
+    video.width = format.width;
+    video.height = format.height;
+    video.compression = videoCompression(format);
+    video.fps = float(highestRateOfFirstRange(format));
+    return video;
 }
 
 } // namespace
@@ -170,30 +170,30 @@ std::optional<CaptureDeviceFormat> KelvarionAVController::videoDeviceFormat() co
     return formats[std::size_t(active)];
 }
 
-std::optional<QVariantList> KelvarionAVController::getVideoFormats() const {
+std::optional<std::vector<VideoFormat>> KelvarionAVController::getVideoFormats() const {
     if (!selectedDevice_)
         return std::nullopt;
     const auto formats = selectedDevice_->formats();
     if (formats.empty())
         return std::nullopt;
     const bool productFilter = (pid_ & ~0x7) == 0x9F0;
-    QVariantList list;
-    list.reserve(qsizetype(formats.size()));
+    std::vector<VideoFormat> list;
+    list.reserve(formats.size());
     for (std::size_t i = 0; i < formats.size(); ++i) {
         if (productFilter && !listedForProductFamily9F0(formats[i]))
             continue;
-        QVariantMap map = formatDictionary(formats[i]);
-        map.insert(QString::fromLatin1(names::kVideoFormatIndex), qint64(i));
-        list.append(map);
+        VideoFormat format = videoFormat(formats[i]);
+        format.index = qint64(i);
+        list.push_back(std::move(format));
     }
     return list;
 }
 
-std::optional<QVariantMap> KelvarionAVController::getCurrentFormat() const {
+std::optional<VideoFormat> KelvarionAVController::getCurrentFormat() const {
     const auto format = videoDeviceFormat();
     if (!format)
         return std::nullopt;
-    return formatDictionary(*format);
+    return videoFormat(*format);
 }
 
 void KelvarionAVController::changeVideoFormat(qint64 index) {

@@ -10,6 +10,7 @@
 #include "capture/kelvarion_time_stamp.h"
 #include "capture/still_image_output.h"
 #include "capture/video_data_output.h"
+#include "capture/video_format.h"
 #include "platform/notification_center.h"
 
 #include <QObject>
@@ -53,11 +54,11 @@ public:
     void closeVideoDevice();
     bool isClosed() const { return closed_; }
 
-    // Video formats ("VideoFormatIndex", "ResolutionWidth", "ResolutionHeight",
-    // "VideoCompression", "VideoFps"); nothing without a selected device or without formats.
-    std::optional<QVariantList> getVideoFormats() const;
-    // The active format, without "VideoFormatIndex"; nothing without one.
-    std::optional<QVariantMap> getCurrentFormat() const;
+    // The video formats with their positions; nothing without a selected device or without
+    // formats, an empty list when the product filter hides them all.
+    std::optional<std::vector<VideoFormat>> getVideoFormats() const;
+    // The active format, without a position; nothing without one.
+    std::optional<VideoFormat> getCurrentFormat() const;
     // Activates the selected device's format at this position; a position outside the list does
     // nothing.
     void changeVideoFormat(qint64 index);

@@ -22,18 +22,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QVariantMap format(qint64 index, int width, int height, const char* compression) {
-    return {{"VideoFormatIndex", index},
-            {"ResolutionWidth", width},
-            {"ResolutionHeight", height},
-            {"VideoCompression", compression},
-            {"VideoFps", 30}};
+VideoFormat format(qint64 index, int width, int height, const char* compression) {
+    return {index, width, height, QString::fromLatin1(compression), 30.0f};
 }
 
 // The capture controller: formats and the active one, every call written to the shared log.
 class FakeVideo final : public SetUpCaptureController {
 public:
-    FakeVideo(QStringList& log, std::optional<QVariantList> formats, qint64 current,
+    FakeVideo(QStringList& log, std::optional<std::vector<VideoFormat>> formats, qint64 current,
               qint64 deviceIndex)
         : log_(log)
         , formats_(std::move(formats))
@@ -42,15 +38,15 @@ public:
     ~FakeVideo() override { log_ << "av released"; }
 
     void setMicroscopeView() override { log_ << "setMicroscopeView"; }
-    std::optional<QVariantList> getVideoFormats() const override {
+    std::optional<std::vector<VideoFormat>> getVideoFormats() const override {
         log_ << "getVideoFormats";
         return formats_;
     }
-    std::optional<QVariantMap> getCurrentFormat() const override {
-        if (!formats_ || current_ < 0 || current_ >= formats_->size())
+    std::optional<VideoFormat> getCurrentFormat() const override {
+        if (!formats_ || current_ < 0 || std::size_t(current_) >= formats_->size())
             return std::nullopt;
-        QVariantMap f = formats_->at(current_).toMap();
-        f.remove("VideoFormatIndex");
+        VideoFormat f = formats_->at(std::size_t(current_));
+        f.index.reset();
         return f;
     }
     void changeVideoFormat(qint64 index) override {
@@ -67,7 +63,7 @@ public:
 
 private:
     QStringList& log_;
-    std::optional<QVariantList> formats_;
+    std::optional<std::vector<VideoFormat>> formats_;
     qint64 current_;
     qint64 deviceIndex_;
 };
@@ -146,7 +142,7 @@ public:
     QMenu menu;
     bool makesController = true;
     bool mainKey = true;
-    std::optional<QVariantList> formats = QVariantList{
+    std::optional<std::vector<VideoFormat>> formats = std::vector<VideoFormat>{
         format(0, 640, 480, "MJPEG"), format(1, 1280, 960, "MJPEG"), format(2, 2592, 1944, "MJPEG"),
         format(3, 320, 240, "YUV"),   format(4, 640, 480, "YUV"),    format(5, 1280, 1024, "YUV")};
     qint64 currentFormat = 1;

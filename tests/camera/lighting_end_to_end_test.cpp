@@ -32,17 +32,11 @@ using namespace std::chrono_literals;
 class OneFormatVideo final : public SetUpCaptureController {
 public:
     void setMicroscopeView() override {}
-    std::optional<QVariantList> getVideoFormats() const override {
-        return QVariantList{QVariantMap{{"VideoFormatIndex", 0},
-                                        {"ResolutionWidth", 1280},
-                                        {"ResolutionHeight", 960},
-                                        {"VideoCompression", "MJPEG"},
-                                        {"VideoFps", 30}}};
+    std::optional<std::vector<VideoFormat>> getVideoFormats() const override {
+        return std::vector<VideoFormat>{{0, 1280, 960, QStringLiteral("MJPEG"), 30.0f}};
     }
-    std::optional<QVariantMap> getCurrentFormat() const override {
-        QVariantMap f = getVideoFormats()->first().toMap();
-        f.remove("VideoFormatIndex");
-        return f;
+    std::optional<VideoFormat> getCurrentFormat() const override {
+        return VideoFormat{std::nullopt, 1280, 960, QStringLiteral("MJPEG"), 30.0f};
     }
     void changeVideoFormat(qint64) override {}
     qint64 currentVideoDeviceIndex() const override { return 0; }

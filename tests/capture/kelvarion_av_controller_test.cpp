@@ -106,8 +106,8 @@ TEST_F(AVControllerTest, ProductFormatFilterAndTheEarlierRevision) {
         const auto list = controller.getVideoFormats();
         ASSERT_TRUE(list.has_value());
         std::vector<qint64> indexes;
-        for (const QVariant& entry : *list)
-            indexes.push_back(entry.toMap().value(kVideoFormatIndex).toLongLong());
+        for (const VideoFormat& entry : *list)
+            indexes.push_back(entry.index.value_or(-1));
         EXPECT_EQ(indexes, c.indexes);
     }
 }
@@ -120,10 +120,10 @@ TEST_F(AVControllerTest, AllFormatsFilteredOutGiveAnEmptyListNotNothing) {
     KelvarionAVController controller(deviceRecord(kLocation, kVendor, 0x9F2), -1, system);
     const auto list = controller.getVideoFormats();
     ASSERT_TRUE(list.has_value());
-    EXPECT_TRUE(list->isEmpty());
+    EXPECT_TRUE(list->empty());
 }
 
-TEST_F(AVControllerTest, FormatDictionariesCompressionAndFrameRate) {
+TEST_F(AVControllerTest, FormatsCompressionFrameRateAndTheirDictionaries) {
     SyntheticVideoOptions options;
     options.formats = {makeFormat(PixelKind::Mjpeg, 1280, 960, {{5, 30}, {60, 60}}),
                        makeFormat(PixelKind::Yuyv, 640, 480, {{15, 15}}),
@@ -134,24 +134,34 @@ TEST_F(AVControllerTest, FormatDictionariesCompressionAndFrameRate) {
     KelvarionAVController controller(deviceRecord(kLocation, kVendor, kProduct), -1, system);
     const auto list = controller.getVideoFormats();
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 4);
-    const QVariantMap first = list->at(0).toMap();
-    EXPECT_EQ(first.value(kVideoFormatIndex).toInt(), 0);
-    EXPECT_EQ(first.value(kWidth).toInt(), 1280);
-    EXPECT_EQ(first.value(kHeight).toInt(), 960);
-    EXPECT_EQ(first.value(kCompression).toString(), QStringLiteral("MJPEG"));
-    EXPECT_FLOAT_EQ(first.value(kFps).toFloat(), 30.0f); // highest of the first range
-    EXPECT_EQ(list->at(1).toMap().value(kCompression).toString(), QStringLiteral("YUV"));
-    EXPECT_EQ(list->at(2).toMap().value(kCompression).toString(), QStringLiteral("YUV"));
-    EXPECT_FLOAT_EQ(list->at(2).toMap().value(kFps).toFloat(), 0.0f); // no range
-    EXPECT_EQ(list->at(3).toMap().value(kCompression).toString(), QStringLiteral("MJPEG"));
-    EXPECT_FLOAT_EQ(list->at(3).toMap().value(kFps).toFloat(), 7.5f);
+    ASSERT_EQ(list->size(), 4u);
+    const VideoFormat& first = list->at(0);
+    EXPECT_EQ(first.index, 0);
+    EXPECT_EQ(first.width, 1280);
+    EXPECT_EQ(first.height, 960);
+    EXPECT_EQ(first.compression, QStringLiteral("MJPEG"));
+    EXPECT_FLOAT_EQ(first.fps, 30.0f); // highest of the first range
+    EXPECT_EQ(list->at(1).compression, QStringLiteral("YUV"));
+    EXPECT_EQ(list->at(2).compression, QStringLiteral("YUV"));
+    EXPECT_FLOAT_EQ(list->at(2).fps, 0.0f); // no range
+    EXPECT_EQ(list->at(3).compression, QStringLiteral("MJPEG"));
+    EXPECT_FLOAT_EQ(list->at(3).fps, 7.5f);
 
     const auto current = controller.getCurrentFormat();
     ASSERT_TRUE(current.has_value());
-    EXPECT_FALSE(current->contains(kVideoFormatIndex));
-    EXPECT_EQ(current->value(kWidth).toInt(), 640);
-    EXPECT_EQ(current->value(kCompression).toString(), QStringLiteral("YUV"));
+    EXPECT_FALSE(current->index.has_value());
+    EXPECT_EQ(current->width, 640);
+    EXPECT_EQ(current->compression, QStringLiteral("YUV"));
+
+    // The dictionaries the preferences keep: their keys and value types, and back again.
+    const QVariantMap stored = current->toDictionary();
+    EXPECT_EQ(stored.keys(), QStringList({kHeight, kWidth, kCompression, kFps}));
+    EXPECT_EQ(stored.value(kWidth).typeId(), QMetaType::Int);
+    EXPECT_EQ(stored.value(kCompression).typeId(), QMetaType::QString);
+    EXPECT_EQ(stored.value(kFps).typeId(), QMetaType::Float);
+    EXPECT_EQ(first.toDictionary().value(kVideoFormatIndex).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(VideoFormat::fromDictionary(stored), *current);
+    EXPECT_EQ(VideoFormat::fromDictionary(first.toDictionary()), first);
 }
 
 TEST_F(AVControllerTest, FormatChangeAndFailedFormatChange) {
@@ -161,7 +171,7 @@ TEST_F(AVControllerTest, FormatChangeAndFailedFormatChange) {
     controller.setMicroscopeView(nullptr);
 
     controller.changeVideoFormat(4);
-    EXPECT_EQ(controller.getCurrentFormat()->value(kWidth).toInt(), 2592);
+    EXPECT_EQ(controller.getCurrentFormat()->width, 2592);
     deliver(*video, controller);
     {
         std::lock_guard lock(recorderLog->mutex);
@@ -173,14 +183,13 @@ TEST_F(AVControllerTest, FormatChangeAndFailedFormatChange) {
     controller.changeVideoFormat(99); // not a format of the device: nothing happens
     controller.changeVideoFormat(-1);
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(controller.getCurrentFormat()->value(kWidth).toInt(), 2592);
+    EXPECT_EQ(controller.getCurrentFormat()->width, 2592);
 
     video->setLockFails(true);
     controller.changeVideoFormat(5);
     EXPECT_TRUE(log.contains(QStringLiteral("setting video device format error!")));
-    EXPECT_EQ(controller.getCurrentFormat()->value(kWidth).toInt(), 2592);
-    EXPECT_EQ(controller.getCurrentFormat()->value(kCompression).toString(),
-              QStringLiteral("MJPEG"));
+    EXPECT_EQ(controller.getCurrentFormat()->width, 2592);
+    EXPECT_EQ(controller.getCurrentFormat()->compression, QStringLiteral("MJPEG"));
 }
 
 TEST_F(AVControllerTest, UnplugDropsTheInputAndTheFormats) {
