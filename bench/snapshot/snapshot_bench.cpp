@@ -62,8 +62,8 @@ class LibraryHost final : public SnapshotHost {
 public:
     explicit LibraryHost(const QString& root)
         : library(root) {}
-    bool addImageData(const QVariantList& record) override {
-        return library.addNewImageData(record);
+    bool addImageData(const PictureRecord& record) override {
+        return library.addNewImageData(record.toArray());
     }
     ImageClipsDataManager library;
 };

@@ -95,16 +95,17 @@ void ControllerCamera::openLibraries() {
         movieClipsDataManager_ = std::make_unique<MovieClipsDataManager>(movies);
 }
 
-bool ControllerCamera::addImageData(const QVariantList& record) {
+// The library files keep the records' arrays.
+bool ControllerCamera::addImageData(const PictureRecord& record) {
     if (!imageClipsDataManager_)
         return false;
-    return imageClipsDataManager_->addNewImageData(record);
+    return imageClipsDataManager_->addNewImageData(record.toArray());
 }
 
-bool ControllerCamera::addMovieData(const QVariantList& record) {
+bool ControllerCamera::addMovieData(const MovieRecord& record) {
     if (!movieClipsDataManager_)
         return false;
-    return movieClipsDataManager_->addNewMovieData(record);
+    return movieClipsDataManager_->addNewMovieData(record.toArray());
 }
 
 void ControllerCamera::takeSnapshotMouseDownInView(const Notification& notification) {

@@ -3,12 +3,12 @@
 #include "app/camera_set_up_controller.h"
 #include "app/main_window_camera_host.h"
 #include "camera/lighting/camera_lighting.h"
+#include "library/movie_record.h"
 #include "platform/notification_center.h"
 #include "snapshot/snapshot_controller.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 
 #include <memory>
 
@@ -57,8 +57,8 @@ public:
     ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
     MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
     // Forwarding of new records to the stores; false when the record did not reach the file.
-    bool addImageData(const QVariantList& record) override;
-    bool addMovieData(const QVariantList& record);
+    bool addImageData(const PictureRecord& record) override;
+    bool addMovieData(const MovieRecord& record);
 
     // Notifications.
     void takeSnapshotMouseDownInView(const Notification& notification);

@@ -45,7 +45,7 @@ void ControllerRecordingHost::showWarning(const QString& text) {
     alert->open();
 }
 
-void ControllerRecordingHost::addMovieData(const QVariantList& record) {
+void ControllerRecordingHost::addMovieData(const MovieRecord& record) {
     (void)camera_.addMovieData(record);
 }
 

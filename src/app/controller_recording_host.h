@@ -24,7 +24,7 @@ public:
     void connectTo(RecordingActions& actions);
 
     QWidget* mainWindow() override;
-    void addMovieData(const QVariantList& record) override;
+    void addMovieData(const MovieRecord& record) override;
     std::int32_t firstOrvaKestUSBProductID() const override;
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "library/movie_record.h"
+
 #include <QString>
-#include <QVariantList>
 
 #include <cstdint>
 
@@ -15,8 +16,8 @@ class RecordingHost {
 public:
     // The window the recording sheets are modal to.
     virtual QWidget* mainWindow() = 0;
-    // The movie record [full path, product ID, comment] for the movie library.
-    virtual void addMovieData(const QVariantList& record) = 0;
+    // The movie's record for the movie library.
+    virtual void addMovieData(const MovieRecord& record) = 0;
     virtual std::int32_t firstOrvaKestUSBProductID() const = 0;
 
 protected:

@@ -155,7 +155,7 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
                 emit calibrationPictureSaved(picturePath);
         });
     } else {
-        const QVariantList record = SnapshotWriter::pictureRecord(
+        const PictureRecord record = SnapshotWriter::pictureRecord(
             names.picturePath, names.baseName, lastSetMagnificationValue, productID);
         finishOnMain([this, picturePath = names.picturePath, record] {
             emit pictureAdded(picturePath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/date_formatter.h"
+#include "library/picture_record.h"
 #include "platform/notification_center.h"
 #include "platform/process_state.h"
 
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,7 @@ public:
     // The live measurement overlay's burned-in picture; none when it has none.
     virtual std::optional<QImage> measurementImage() { return std::nullopt; }
     // Picture library; true when the record reached the library file.
-    virtual bool addImageData(const QVariantList& /*record*/) { return false; }
+    virtual bool addImageData(const PictureRecord& /*record*/) { return false; }
 
 protected:
     ~SnapshotHost() = default;

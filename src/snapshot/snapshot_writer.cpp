@@ -66,15 +66,14 @@ QByteArray SnapshotWriter::encodeThumbnail(const QImage& picture) {
     return encode(small, "jpeg", kThumbnailQuality);
 }
 
-QVariantList SnapshotWriter::pictureRecord(const QString& picturePath, const QString& baseName,
-                                           float magnification, int productID) {
-    return {picturePath,
-            baseName,
-            QVariant::fromValue(1.0f),
-            QVariant::fromValue(magnification),
-            productID,
-            QString(),
-            QString()};
+PictureRecord SnapshotWriter::pictureRecord(const QString& picturePath, const QString& baseName,
+                                            float magnification, int productID) {
+    PictureRecord record;
+    record.imageFilename = picturePath;
+    record.timeStamp = baseName;
+    record.magnification = magnification;
+    record.productID = productID;
+    return record;
 }
 
 } // namespace kelvarion

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "library/picture_record.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <QVariantList>
 
 #include <optional>
 
@@ -43,9 +44,9 @@ public:
     // The picture scaled to fill 80 × 60 (aspect ratio not kept), as JPEG bytes.
     static QByteArray encodeThumbnail(const QImage& picture);
 
-    // The seven values of the picture record of a new snapshot.
-    static QVariantList pictureRecord(const QString& picturePath, const QString& baseName,
-                                      float magnification, int productID);
+    // The picture record of a new snapshot.
+    static PictureRecord pictureRecord(const QString& picturePath, const QString& baseName,
+                                       float magnification, int productID);
 };
 
 } // namespace kelvarion

@@ -30,7 +30,9 @@ public:
         : library(moviesFolder) {}
 
     QWidget* mainWindow() override { return nullptr; }
-    void addMovieData(const QVariantList& record) override { library.addNewMovieData(record); }
+    void addMovieData(const MovieRecord& record) override {
+        library.addNewMovieData(record.toArray());
+    }
     std::int32_t firstOrvaKestUSBProductID() const override { return 0x09e0; }
     // What the actions tell: the status line, the warning sheet, the grid's cell and selection.
     void listen(RecordingActions& actions) {

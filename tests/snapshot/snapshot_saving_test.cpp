@@ -32,9 +32,9 @@ public:
         note("measurementImage");
         return overlay;
     }
-    bool addImageData(const QVariantList& record) override {
+    bool addImageData(const PictureRecord& record) override {
         note("addImageData");
-        records.append(QVariant(record));
+        records.append(QVariant(record.toArray()));
         return recordStored;
     }
     // The grid, calibration and alert signals, as their receivers would take them.

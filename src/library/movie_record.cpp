@@ -1,0 +1,9 @@
+#include "library/movie_record.h"
+
+namespace kelvarion {
+
+QVariantList MovieRecord::toArray() const {
+    return {movieFilename, productID, textComment};
+}
+
+} // namespace kelvarion
