@@ -145,17 +145,18 @@ public:
     bool buttonTimerPending() const;
 
 signals:
-    // The live view: status code, live video on or off, the camera's native size at set-up
-    // (the prompt font and the zoom follow it), a new native size (the zoom goes back to 1.0),
-    // the channel of snapshot requests, the frozen still released.
+    // The live view: status code (setMicroscopeStatusMessage:), live video on or off, the
+    // camera's native size at set-up (initWithMicroscopeNativeSize:; the zoom follows it), a new
+    // native size (the zoom's setImageSize: and back to 1.0), the channel of snapshot requests,
+    // the frozen still released.
     void statusChanged(int code);
     void videoDrawingChanged(bool draw);
     void nativeSizeKnown(const QSize& size);
     void nativeResolutionChanged(const QSize& size);
     void videoChannelChanged(int channel);
     void frozenImageReleased();
-    // The live time stamp: set-up with "ActivateTimestamp" on applies the stored preference;
-    // shut-down with it on removes the time stamp, the preference stays.
+    // The live time stamp: set-up with "ActivateTimestamp" on applies the stored preference
+    // (toggleLiveTimeStamp:); shut-down with it on removes the time stamp, the preference stays.
     void liveTimeStampRestoreDue();
     void liveTimeStampRemoved();
 
@@ -170,11 +171,13 @@ signals:
     void noCaptureDevice();
     void videoRatioChanged();
 
-    // Other features: the shutter sound is to be loaded, the camera-button menu item (tag 1711)
-    // added, the native-size warning checked, the colour sheet opened (menu item 1710); the
-    // lighting start and the camera-button poll are due (their timers fired); the LEDs go off
-    // and the lighting window is released at shut-down; the calibration window learns whether a
-    // camera is connected.
+    // Other features, each signal for the operation named beside it: the shutter sound is to be
+    // loaded; the camera-button menu item (tag 1711) added (addSnapKeyMenuOptions); the native
+    // size checked for its warning (checkForFirstVideoMaxResolution:); the colour sheet opened
+    // from menu item 1710; the lighting start (turnFirstDeviceLEDOn) and the camera-button poll
+    // (snapKeySwitchTimer) are due, their timers having fired; at shut-down the LEDs go off
+    // (toggleFirstDeviceLED: with no sender) and the lighting window is released; the
+    // calibration window learns whether a camera is connected (setWhichMicroscopeConnected:).
     void shutterSoundDue();
     void cameraButtonMenuDue();
     void maxResolutionCheckDue(int productID, const QSize& nativeSize);

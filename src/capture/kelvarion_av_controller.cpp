@@ -247,8 +247,8 @@ void KelvarionAVController::setApplyColorAdjustment(
 void KelvarionAVController::setMicroscopeView(FrameSink* sink) {
     if (closed_)
         return;
-    sink_ = sink;
-    sinkObject_ = sink ? sink->frameSinkObject() : nullptr;
+    drawView_ = sink;
+    drawViewObject_ = sink ? sink->frameSinkObject() : nullptr;
     if (sink) {
         frameMailbox_ = sink->frameMailbox();
         sink->setAVLayer();
@@ -288,14 +288,14 @@ void KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer&
     // Per-frame work on the main thread only while someone needs it.
     if (applyColorAdjustment_ && chain)
         onMain([this, chain] {
-            if (FrameSink* sink = liveSink()) {
+            if (FrameSink* sink = liveDrawView()) {
                 sink->setContentFilters(chain);
                 sink->updateTimestamp();
             }
         });
     if (drawLiveTimeStamp_)
         onMain([this] {
-            if (FrameSink* sink = liveSink())
+            if (FrameSink* sink = liveDrawView())
                 sink->updateTimestamp();
         });
 }
@@ -325,7 +325,7 @@ void KelvarionAVController::freezeImage() {
             mainthread::runOnMain(guard, [this, image] {
                 if (closed_)
                     return;
-                if (FrameSink* sink = liveSink())
+                if (FrameSink* sink = liveDrawView())
                     sink->setFreezeImage(image);
             });
         });
@@ -357,8 +357,8 @@ void KelvarionAVController::closeVideoDevice() {
     session_->commitConfiguration();
     selectedDevice_.reset();
     frameMailbox_.reset();
-    sink_ = nullptr;
-    sinkObject_ = nullptr;
+    drawView_ = nullptr;
+    drawViewObject_ = nullptr;
 }
 
 } // namespace kelvarion

@@ -123,11 +123,11 @@ private:
     // so the pointer is valid for the controller's life.
     std::atomic<const PublishedColorChain*> colorChain_{nullptr};
     std::vector<std::shared_ptr<const PublishedColorChain>> colorChainOwners_; // main thread
-    // The live view's sink while its object exists (main thread), and its mailbox, which the
-    // capture queue posts to.
-    FrameSink* liveSink() const { return sinkObject_ ? sink_ : nullptr; }
-    FrameSink* sink_ = nullptr;
-    QPointer<QObject> sinkObject_;
+    // The live view (its frame sink) while its object exists (main thread), and its mailbox,
+    // which the capture queue posts to.
+    FrameSink* liveDrawView() const { return drawViewObject_ ? drawView_ : nullptr; }
+    FrameSink* drawView_ = nullptr;
+    QPointer<QObject> drawViewObject_;
     std::shared_ptr<FrameMailbox> frameMailbox_;
     qint64 currentVideoDeviceIndex_ = -1;
     std::int32_t pid_ = 0;

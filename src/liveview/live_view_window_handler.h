@@ -90,15 +90,16 @@ signals:
     void measurementFullScreenExitRequested();
     // The zoom factor's text, "%.2f".
     void zoomTextChanged(const QString& text);
-    // The comment overlay and the live measurement overlay follow the main window's frame and the
-    // live view's frame (the comment overlay also when the window moves).
+    // The comment overlay (updateApplicationMainWindowRect:drawViewRect:) and the live
+    // measurement overlay (updateMainWindowRect:kelvaronDrawViewRect:) follow the main window's
+    // frame and the live view's frame; the comment overlay also when the window moves.
     void commentOverlayGeometryChanged(const QRect& mainWindowFrame, const QRect& liveViewFrame);
     void liveOverlayGeometryChanged(const QRect& mainWindowFrame, const QRect& liveViewFrame);
     // The thumbnail tabs change: this grid ("movieClips" or "imageClips") drops its tracking
-    // areas.
+    // areas (removeThumbnailTrackingRects).
     void thumbnailTrackingRectsObsolete(const QString& grid);
     // A font picked in the panel for the live overlay's window, or for the measurement windows
-    // shown in that window.
+    // shown in that window (setFontAttributes:forKey: with the font attribute).
     void liveOverlayFontChosen(QWidget* window, const QFont& font);
     void measurementWindowsFontChosen(QWidget* window, const QFont& font);
 

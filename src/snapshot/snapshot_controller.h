@@ -88,13 +88,16 @@ public:
 signals:
     // A new picture and its thumbnail are written: its grid cell goes in (addImage:).
     void pictureAdded(const QString& picturePath);
-    // A new picture's record was handed to the library: the grid selects its last cell.
+    // A new picture's record was handed to the library: the grid selects its last cell
+    // (selectLastImageRowAndColumn).
     void pictureSaved(const QString& picturePath);
-    // Replace-picture mode rewrote a picture: its grid cell's thumbnail is refreshed.
+    // Replace-picture mode rewrote a picture: its grid cell's thumbnail is refreshed
+    // (updateChangedImageThumbnailAtRow:column:thumbnailFilename: with row and column -1).
     void pictureReplaced(const QString& thumbnailPath);
     // The calibration window asked for this picture (openThisMeasurementImage:).
     void calibrationPictureSaved(const QString& picturePath);
-    // The picture could not be written; the "Warning" sheet for the message key is due.
+    // The picture could not be written; the "Warning" sheet for the message key is due
+    // (displayDestinationWarning:).
     void saveFailed(const QString& messageKey);
 
 private:
