@@ -31,6 +31,7 @@ public:
     void autoCheckForUpdates() override {
         statusWhileFetching.push_back(view_->microscopeStatusCode());
     }
+    void manualCheckForUpdates(QWidget*, std::function<void()> done) override { done(); }
     std::vector<int> statusWhileFetching;
 
 private:
