@@ -62,6 +62,13 @@ public:
                          [this] { acceptAll(); });
     }
 
+    ~LoopbackHttpServer() {
+        // The connections close before the books they are kept in.
+        for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>())
+            socket->disconnect();
+        server_.reset();
+    }
+
     quint16 port() const { return server_->serverPort(); }
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
     void answer(const QByteArray& path, Answer answer) { answers_.insert(path, std::move(answer)); }
