@@ -1,6 +1,6 @@
 #include "app/color_receivers.h"
 
-#include "app/color_settings.h"
+#include "app/measurement_colors.h"
 
 #include <algorithm>
 
@@ -17,17 +17,17 @@ void ColorReceivers::removeMeasurementWindow(ColorReceiver* window) {
 }
 
 void ColorReceivers::setColors() const {
-    const ColorSettings::Colors colors = ColorSettings::current();
+    const MeasurementColors::Colors colors = MeasurementColors::current();
     std::vector<ColorReceiver*> receivers = measurementWindows_;
     if (liveMeasurement_)
         receivers.push_back(liveMeasurement_);
     for (ColorReceiver* receiver : receivers) {
-        receiver->setTextColor(colors[ColorSettings::TextLabel]);
-        receiver->setTimeStampColor(colors[ColorSettings::TimeStamp]);
-        receiver->setDrawingToolsColor(colors[ColorSettings::DrawingTools]);
-        receiver->setMeasurementToolsColor(colors[ColorSettings::MeasurementTools]);
-        receiver->setMeasurementTextColor(colors[ColorSettings::MeasurementText]);
-        receiver->setGridLineColor(colors[ColorSettings::GridLine]);
+        receiver->setTextColor(colors[MeasurementColors::TextLabel]);
+        receiver->setTimeStampColor(colors[MeasurementColors::TimeStamp]);
+        receiver->setDrawingToolsColor(colors[MeasurementColors::DrawingTools]);
+        receiver->setMeasurementToolsColor(colors[MeasurementColors::MeasurementTools]);
+        receiver->setMeasurementTextColor(colors[MeasurementColors::MeasurementText]);
+        receiver->setGridLineColor(colors[MeasurementColors::GridLine]);
         receiver->updateDisplayedColors();
     }
 }

@@ -25,10 +25,10 @@ SetColorsController::SetColorsController(SettingsStore& store, QWidget* parent)
     setWindowTitle(text("Colors"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    for (int i = 0; i < ColorSettings::kWellCount; ++i) {
-        const auto well = static_cast<ColorSettings::Well>(i);
+    for (int i = 0; i < MeasurementColors::kWellCount; ++i) {
+        const auto well = static_cast<MeasurementColors::Well>(i);
         wells_[i] = new ColorWell(this);
-        form->addRow(text(ColorSettings::label(well)), wells_[i]);
+        form->addRow(text(MeasurementColors::label(well)), wells_[i]);
         connect(wells_[i], &QPushButton::clicked, this, [this, well] { openColorPanel(well); });
     }
     layout->addLayout(form);
@@ -45,16 +45,16 @@ SetColorsController::SetColorsController(SettingsStore& store, QWidget* parent)
 SetColorsController::~SetColorsController() = default;
 
 void SetColorsController::setColorWells() {
-    const ColorSettings::Colors colors = ColorSettings::current();
-    for (int i = 0; i < ColorSettings::kWellCount; ++i)
+    const MeasurementColors::Colors colors = MeasurementColors::current();
+    for (int i = 0; i < MeasurementColors::kWellCount; ++i)
         wells_[i]->setColor(colors[i]);
 }
 
 void SetColorsController::saveColors() {
-    ColorSettings::Colors colors;
-    for (int i = 0; i < ColorSettings::kWellCount; ++i)
+    MeasurementColors::Colors colors;
+    for (int i = 0; i < MeasurementColors::kWellCount; ++i)
         colors[i] = wells_[i]->color();
-    ColorSettings::save(store_, colors);
+    MeasurementColors::save(store_, colors);
     updateColors_ = true;
     accept();
 }
@@ -76,13 +76,13 @@ void SetColorsController::closeColorPanel() {
     colorPanel_->close();
 }
 
-void SetColorsController::openColorPanel(ColorSettings::Well well) {
+void SetColorsController::openColorPanel(MeasurementColors::Well well) {
     closeColorPanel();
     ColorWell* target = wells_[well];
     const QColor before = target->color();
     auto* panel = new QColorDialog(before, this);
     panel->setOption(QColorDialog::ShowAlphaChannel);
-    panel->setWindowTitle(text(ColorSettings::label(well)));
+    panel->setWindowTitle(text(MeasurementColors::label(well)));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QColorDialog::currentColorChanged, target, &ColorWell::setColor);
     connect(panel, &QColorDialog::rejected, target, [target, before] { target->setColor(before); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/color_settings.h"
+#include "app/measurement_colors.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,7 +15,7 @@ namespace kelvarion {
 class ColorWell;
 class SettingsStore;
 
-// The colours sheet: one colour well per colour of ColorSettings, a save and a cancel button.
+// The colours sheet: one colour well per colour of MeasurementColors, a save and a cancel button.
 // Saving stores the colours; either way the closing window posts "Release This Window
 // Notification" with "setcolors-updated" (saved) or "setcolors-noupdate", and the application
 // controller releases the sheet. Thread: main.
@@ -32,12 +32,12 @@ public:
     // The sheet was ended by the save button.
     bool updateColors() const { return updateColors_; }
 
-    ColorWell* colorWell(ColorSettings::Well well) const { return wells_[well]; }
+    ColorWell* colorWell(MeasurementColors::Well well) const { return wells_[well]; }
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     // The colour panel of the well being edited: the well follows the colour picked, and gets
     // its colour back when the panel is cancelled. One panel at a time.
-    void openColorPanel(ColorSettings::Well well);
+    void openColorPanel(MeasurementColors::Well well);
     QColorDialog* colorPanel() const;
 
 protected:
@@ -48,7 +48,7 @@ private:
     void closeColorPanel();
 
     SettingsStore& store_;
-    std::array<ColorWell*, ColorSettings::kWellCount> wells_{};
+    std::array<ColorWell*, MeasurementColors::kWellCount> wells_{};
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPointer<QColorDialog> colorPanel_;

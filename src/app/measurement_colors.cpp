@@ -1,4 +1,4 @@
-#include "app/color_settings.h"
+#include "app/measurement_colors.h"
 
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
@@ -16,7 +16,7 @@ struct WellSetting {
     PublishedValue<RgbaColor> ProcessState::*value;
 };
 
-const WellSetting kWells[ColorSettings::kWellCount] = {
+const WellSetting kWells[MeasurementColors::kWellCount] = {
     {pref::kLiveTimeStampColor, "Live Time Stamp Color", &ProcessState::liveTimeStampColor},
     {pref::kTimeStampColor, "Time Stamp Color", &ProcessState::timeStampColor},
     {pref::kTextLabelColor, "Text Label Color", &ProcessState::textLabelColor},
@@ -28,15 +28,15 @@ const WellSetting kWells[ColorSettings::kWellCount] = {
 
 } // namespace
 
-const char* ColorSettings::key(Well well) {
+const char* MeasurementColors::key(Well well) {
     return kWells[well].key;
 }
 
-const char* ColorSettings::label(Well well) {
+const char* MeasurementColors::label(Well well) {
     return kWells[well].label;
 }
 
-ColorSettings::Colors ColorSettings::current() {
+MeasurementColors::Colors MeasurementColors::current() {
     const ProcessState& state = processState();
     Colors colors;
     for (int i = 0; i < kWellCount; ++i)
@@ -44,7 +44,7 @@ ColorSettings::Colors ColorSettings::current() {
     return colors;
 }
 
-void ColorSettings::save(SettingsStore& store, const Colors& colors) {
+void MeasurementColors::save(SettingsStore& store, const Colors& colors) {
     ProcessState& state = processState();
     for (int i = 0; i < kWellCount; ++i) {
         // A well left as it was keeps its stored value exactly, not rounded through QColor.
@@ -55,12 +55,12 @@ void ColorSettings::save(SettingsStore& store, const Colors& colors) {
     }
 }
 
-QColor ColorSettings::toQColor(const RgbaColor& color) {
+QColor MeasurementColors::toQColor(const RgbaColor& color) {
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
                             static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
 
-RgbaColor ColorSettings::fromQColor(const QColor& color) {
+RgbaColor MeasurementColors::fromQColor(const QColor& color) {
     const QColor rgb = color.toRgb();
     return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
 }

@@ -12,7 +12,7 @@ class SettingsStore;
 
 // The seven colours of the colours sheet: each with its preference key and process-wide value.
 // The live time-stamp colour is edited and stored but drawn nowhere. Thread: main.
-class ColorSettings {
+class MeasurementColors {
 public:
     // In the order of the sheet.
     enum Well {
