@@ -21,7 +21,7 @@ namespace kelvarion {
 namespace {
 
 QString text(const char* key) {
-    return localizedString(QString::fromLatin1(key));
+    return localizedString(QString::fromUtf8(key));
 }
 
 QLineEdit* folderField(QWidget* parent) {

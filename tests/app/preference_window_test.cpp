@@ -123,6 +123,7 @@ TEST_F(PreferenceWindowTest, ChosenFoldersAreTakenWithTheirSubfoldersAndAnnounce
     const QString pictures = folder("Elsewhere/Pictures");
     const QString oldMovies = processState().moviesFolder.get();
     const QString oldPictures = processState().picturesRootFolder.get();
+    EXPECT_EQ(window_->moviesFolderButton()->text(), "Choose…");
     EXPECT_EQ(window_->moviesFolderTextBox()->text(), oldMovies);
     EXPECT_EQ(window_->picturesFolderTextBox()->text(), oldPictures);
 
