@@ -4,6 +4,8 @@
 #include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
 #include "app/measurement_windows.h"
+#include "app/picture_movie_location.h"
+#include "app/preference_windows.h"
 #include "app/update_check.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
@@ -64,7 +66,11 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
           ControllerCamera::Services{services_.usbBus, services_.scheduler, services_.settings,
                                      services_.pauser, &preferences_, services_.captureSystem}))
     , recordingHost_(std::make_unique<ControllerRecordingHost>(*camera_))
-    , recording_(std::make_unique<RecordingActions>(*recordingHost_, *services_.scheduler)) {
+    , recording_(std::make_unique<RecordingActions>(*recordingHost_, *services_.scheduler))
+    , preferenceWindows_(std::make_unique<PreferenceWindows>(PreferenceWindows::Services{
+          services_.settings, services_.updateCheck, services_.folderChooser}))
+    , pictureMovieLocation_(
+          std::make_unique<PictureMovieLocation>(preferences_, *services_.settings)) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
@@ -108,6 +114,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     recordingHost_->setWindow(window);
     camera_->setWindowHandler(nullptr);
     windowHandler_.reset();
+    preferenceWindows_->setMainWindow(window);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -160,6 +167,9 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this] { captureTimeLapseMovie(true); });
     connect(window->freezeAction(), &QAction::triggered, context,
             [this] { camera_->setUp().getFreezeImage(); });
+    connect(window->preferencesAction(), &QAction::triggered, context,
+            [this] { showKelvarionPrefs(); });
+    connect(window->colorsAction(), &QAction::triggered, context, [this] { openSetColors(); });
     for (QMenu* menu : {window->viewMenu(), window->captureMenu()})
         connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
     validateMenuItems();
@@ -437,6 +447,7 @@ void KelvarionController::applicationWillTerminate() {
         state.fontNameSetting.set(windowHandler_->fontNameSetting());
     preferences_.saveUserPreferences();
     preferences_.releaseUserPreferences();
+    preferenceWindows_->releasePreferenceController();
     if (state.powerNotificationsRegistered) {
         services_.power->deregisterForSystemPower();
         state.powerNotificationsRegistered = false;
@@ -555,6 +566,20 @@ void KelvarionController::openColorAdjustmentWindow() {
         av->setApplyColorAdjustment(false, sheet->colorChainSource());
 }
 
+// ---- Preferences and colours windows
+
+void KelvarionController::showKelvarionPrefs() {
+    preferenceWindows_->showKelvarionPrefs();
+}
+
+void KelvarionController::openSetColors() {
+    preferenceWindows_->openSetColors();
+}
+
+void KelvarionController::setColors() {
+    preferenceWindows_->setColors();
+}
+
 // ---- Recording
 
 MovieRecording* KelvarionController::currentMovieRecording() const {
@@ -602,9 +627,17 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
     // The magnifier window closes here once it exists.
 }
 
-// The handlers below belong to features of later builds and do nothing yet.
-void KelvarionController::releaseThisWindow(const Notification&) {
+void KelvarionController::releaseThisWindow(const Notification& notification) {
+    // The colours sheet's two tags; the other windows' come with their features.
+    preferenceWindows_->releaseThisWindow(notification.object.toString());
 }
+void KelvarionController::changedPictureMovieLocation(const Notification& notification) {
+    pictureMovieLocation_->changedPictureMovieLocation(notification.object.toString(),
+                                                       camera_->imageClipsDataManager(),
+                                                       camera_->movieClipsDataManager());
+}
+
+// The handlers below belong to features of later builds and do nothing yet.
 void KelvarionController::updateMeasurementData(const Notification&) {
 }
 void KelvarionController::calibrationAction(const Notification&) {
@@ -617,8 +650,6 @@ void KelvarionController::takeSnapshotMouseDownInView(const Notification& notifi
     camera_->takeSnapshotMouseDownInView(notification);
 }
 void KelvarionController::contextualMenuAction(const Notification&) {
-}
-void KelvarionController::changedPictureMovieLocation(const Notification&) {
 }
 void KelvarionController::vexLEDControllerAction(const Notification& notification) {
     camera_->lighting().vexLEDControllerAction(notification);

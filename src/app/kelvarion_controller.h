@@ -23,11 +23,14 @@ class CaptureSystem;
 class ColorAdjustmentController;
 class ControllerCamera;
 class ControllerRecordingHost;
+class FolderChooser;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
 class MeasurementWindows;
 class MovieRecording;
 class Pauser;
+class PictureMovieLocation;
+class PreferenceWindows;
 class RecordingActions;
 class SettingsStore;
 class UpdateCheck;
@@ -49,6 +52,8 @@ struct ControllerServices {
     std::function<void()> thumbnailLoadHook;
     // Ends the event loop once the quit is done; default QCoreApplication::exit(0).
     std::function<void()> quitApplication;
+    // The preferences window's folder chooser; default the toolkit's.
+    FolderChooser* folderChooser = nullptr;
 };
 
 // The application controller: starts the application, routes every notification of the windows
@@ -121,6 +126,15 @@ public:
     // The current capture controller's recordings; null without one.
     MovieRecording* currentMovieRecording() const;
 
+    // The preferences window and the colours sheet (menu actions), and setColors, which pushes
+    // saved colours to the measurement windows and the live overlay.
+    void showKelvarionPrefs();
+    void openSetColors();
+    void setColors();
+    PreferenceWindows& preferenceWindows() const { return *preferenceWindows_; }
+    // The handling of a changed pictures root or movies folder.
+    PictureMovieLocation& pictureMovieLocation() const { return *pictureMovieLocation_; }
+
     // Menu validation of the window-handling items.
     void validateMenuItems();
 
@@ -178,6 +192,8 @@ private:
     std::unique_ptr<ControllerRecordingHost> recordingHost_;
     std::unique_ptr<RecordingActions> recording_;
     std::unique_ptr<LiveViewWindowHandler> windowHandler_;
+    std::unique_ptr<PreferenceWindows> preferenceWindows_;
+    std::unique_ptr<PictureMovieLocation> pictureMovieLocation_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

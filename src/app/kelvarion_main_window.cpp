@@ -92,6 +92,10 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     setCentralWidget(central);
 
     QMenu* fileMenu = menuBar()->addMenu(text("File"));
+    preferencesAction_ = fileMenu->addAction(text("Preferences…"));
+    preferencesAction_->setShortcut(QKeySequence::Preferences);
+    preferencesAction_->setMenuRole(QAction::PreferencesRole);
+    fileMenu->addSeparator();
     quitAction_ = fileMenu->addAction(text("Quit Kelvarion"));
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
@@ -110,6 +114,7 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     fullScreenAction_->setShortcut(QKeySequence::FullScreen);
     viewMenu_->addSeparator();
     fontPanelAction_ = viewMenu_->addAction(text("Show Fonts"));
+    colorsAction_ = viewMenu_->addAction(text("Colors…"));
 
     captureMenu_ = menuBar()->addMenu(text("Capture"));
     capturePictureAction_ = captureMenu_->addAction(text("Capture Picture"));

@@ -48,6 +48,8 @@ public:
     QMenu* controlResolutionMenu() const { return controlResolutionMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
     QAction* quitAction() const { return quitAction_; }
+    QAction* preferencesAction() const { return preferencesAction_; }
+    QAction* colorsAction() const { return colorsAction_; }
     QAction* zoomInAction() const { return zoomInAction_; }
     QAction* zoomOutAction() const { return zoomOutAction_; }
     QAction* liveTimeStampAction() const { return liveTimeStampAction_; }
@@ -101,6 +103,8 @@ private:
     QMenu* controlResolutionMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* preferencesAction_ = nullptr;
+    QAction* colorsAction_ = nullptr;
     QAction* zoomInAction_ = nullptr;
     QAction* zoomOutAction_ = nullptr;
     QAction* liveTimeStampAction_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
+#include "app/update_checker.h"
 #include "capture/capture_system.h"
 #include "capture/uvc/uvc_capture_device_provider.h"
 #include "platform/main_thread.h"
@@ -100,11 +101,13 @@ int main(int argc, char* argv[]) {
     LogindPowerService power;
 
     KelvarionMainWindow window;
+    UpdateChecker updateCheck(&window, scheduler);
     ControllerServices services;
     services.scheduler = &scheduler;
     services.usbBus = bus.get();
     services.power = &power;
     services.captureSystem = captureSystem.get();
+    services.updateCheck = &updateCheck;
     KelvarionController controller(services);
     controller.setMainWindow(&window);
     controller.awakeFromNib();

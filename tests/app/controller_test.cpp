@@ -1,9 +1,20 @@
+#include "app/color_receivers.h"
+#include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
+#include "app/picture_movie_location.h"
+#include "app/preference_controller.h"
+#include "app/preference_settings.h"
+#include "app/preference_windows.h"
+#include "app/set_colors_controller.h"
 #include "app/update_check.h"
+#include "app/update_checker.h"
 #include "app_test_support.h"
 #include "camera/find_connected_cameras.h"
+#include "library/image_clips_data_manager.h"
+#include "library/movie_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
+#include "loopback_http_server.h"
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
@@ -12,6 +23,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <condition_variable>
@@ -31,6 +43,7 @@ public:
     void autoCheckForUpdates() override {
         statusWhileFetching.push_back(view_->microscopeStatusCode());
     }
+    void manualCheckForUpdates(QWidget*, std::function<void()> done) override { done(); }
     std::vector<int> statusWhileFetching;
 
 private:
@@ -300,4 +313,99 @@ TEST_F(ControllerTest, TheRegistryIsMadeOnceAndLeavesWithTheController) {
     // Observers leave with the controller.
     controller_.reset();
     EXPECT_EQ(center.observerCount(), before);
+}
+
+TEST_F(ControllerTest, AStalledUpdateServerHoldsUpNeitherTheStartNorTheCameraSearch) {
+    LoopbackHttpServer server;
+    server.answer("/support/kelvarion.xml", LoopbackHttpServer::Answer::hanging());
+    UpdateChecker checker(&window_, scheduler_, {"http://{host}{path}", server.hostAndPort()});
+    services_.updateCheck = &checker;
+    started();
+    EXPECT_EQ(statuses_, (std::vector<int>{0, 2, 3, 5}));
+    ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(checker.fetchesUnderWay(), 1u);
+    EXPECT_EQ(power_.registrationAttempts, 1); // the camera search is on
+    scheduler_.advance(10s);
+    EXPECT_EQ(checker.fetchesUnderWay(), 0u);
+    // The start-up check gives up silently.
+    EXPECT_TRUE(window_.findChildren<QMessageBox*>().isEmpty());
+}
+
+TEST_F(ControllerTest, TheMenuItemsOpenThePreferencesWindowAndTheColoursSheet) {
+    started();
+    window_.preferencesAction()->trigger();
+    PreferenceController* preferences = controller_->preferenceWindows().preferenceController();
+    ASSERT_TRUE(preferences);
+    EXPECT_TRUE(preferences->isVisible());
+    window_.preferencesAction()->trigger();
+    EXPECT_EQ(controller_->preferenceWindows().preferenceController(), preferences); // kept
+
+    // Saved colours reach the windows through the controller's release handling.
+    struct Recolored final : ColorReceiver {
+        void setTextColor(const QColor& c) override { text = c; }
+        void setTimeStampColor(const QColor&) override {}
+        void setDrawingToolsColor(const QColor&) override {}
+        void setMeasurementToolsColor(const QColor&) override {}
+        void setMeasurementTextColor(const QColor&) override {}
+        void setGridLineColor(const QColor&) override {}
+        void updateDisplayedColors() override { ++redraws; }
+        QColor text;
+        int redraws = 0;
+    } window;
+    controller_->preferenceWindows().colorReceivers().addMeasurementWindow(&window);
+    window_.colorsAction()->trigger();
+    QPointer<SetColorsController> sheet = controller_->preferenceWindows().setColorsController();
+    ASSERT_TRUE(sheet);
+    sheet->saveButton()->click();
+    EXPECT_EQ(window.redraws, 1);
+    EXPECT_EQ(window.text, QColor::fromRgbF(0, 0.8f, 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+
+    // The quit closes the preferences window.
+    QPointer<PreferenceController> kept(preferences);
+    controller_->requestTermination();
+    EXPECT_TRUE(kept.isNull());
+}
+
+TEST_F(ControllerTest, ANewMediaFolderTakesTheLibraryStoresAlong) {
+    settings_.setString("PicturesAlbumName", "Birds");
+    started();
+    int pictureReloads = 0, movieReloads = 0;
+    controller_->pictureMovieLocation().setGridHooks({[&] { ++pictureReloads; },
+                                                      [&] {
+                                                          ++movieReloads;
+                                                      }});
+    MovieClipsDataManager* movies = controller_->camera().movieClipsDataManager();
+    ImageClipsDataManager* pictures = controller_->camera().imageClipsDataManager();
+    ASSERT_TRUE(movies && pictures);
+    const QString oldMovies = processState().moviesFolder.get();
+    ASSERT_TRUE(movies->addNewMovieData({oldMovies + "/m1.mov", 0x09E0, ""}));
+
+    PreferenceSettings preferences(settings_);
+    const QString newMovies = homePath("NewMovies");
+    const QString newRoot = homePath("NewPictures");
+    ASSERT_TRUE(QDir().mkpath(newMovies) && QDir().mkpath(newRoot));
+    ASSERT_EQ(preferences.setMoviesFolder(newMovies), PreferenceSettings::Refusal::None);
+    EXPECT_EQ(movieReloads, 1);
+    EXPECT_EQ(movies->libraryCompleteFilenameString(), newMovies + "/OrvaKestMovieLibrary.xml");
+    ASSERT_TRUE(movies->movieClipsData());
+    EXPECT_EQ(movies->movieClipsData()->value(0).toMap().value("MovieFilename"),
+              newMovies + "/m1.mov");
+    EXPECT_TRUE(QFileInfo::exists(newMovies + "/OrvaKestMovieLibrary.xml"));
+
+    ASSERT_EQ(preferences.setPicturesFolder(newRoot), PreferenceSettings::Refusal::None);
+    EXPECT_EQ(pictureReloads, 1);
+    const ProcessState& state = processState();
+    EXPECT_EQ(state.currentAlbumFolder.get(), newRoot + "/Default");
+    EXPECT_TRUE(QFileInfo(newRoot + "/Default/tn").isDir());
+    EXPECT_EQ(state.currentAlbumName.get(), "Default");
+    EXPECT_EQ(settings_.stringForKey("PicturesAlbumName"), "Default");
+    EXPECT_EQ(settings_.stringForKey("ImageUploadRootDirectory"), newRoot);
+    EXPECT_EQ(settings_.stringForKey("ImageUploadDirectory"), newRoot + "/Default");
+    EXPECT_EQ(pictures->libraryCompleteFilenameString(), newRoot + "/OrvaKestImageLibrary.xml");
+    // The next picture's record lands in the new root's library.
+    ASSERT_TRUE(pictures->addNewImageData(
+        {newRoot + "/Default/p.png", "2024-01-01", 1.0, 10.0, 0x09E0, "", ""}));
+    EXPECT_TRUE(QFileInfo::exists(newRoot + "/OrvaKestImageLibrary.xml"));
 }

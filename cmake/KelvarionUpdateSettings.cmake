@@ -1,0 +1,35 @@
+# Checks the update check's build settings and derives the installed build number from the
+# project's version: major * 10000 + minor * 100 + patch (1.2.3 is 10203), the number that an
+# update feed's "QTW" is compared with.
+if(NOT KELVARION_UPDATE_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?$")
+    message(FATAL_ERROR "KELVARION_UPDATE_HOST must be a host name, optionally with :port")
+endif()
+foreach(placeholder "{host}" "{path}")
+    string(FIND "${KELVARION_UPDATE_URL_FORM}" "${placeholder}" position)
+    if(position EQUAL -1)
+        message(FATAL_ERROR "KELVARION_UPDATE_URL_FORM must contain ${placeholder}")
+    endif()
+endforeach()
+if(KELVARION_UPDATE_URL_FORM MATCHES "^http://")
+    message(WARNING "KELVARION_UPDATE_URL_FORM uses plain http: the feed and the download page "
+                    "can be faked by anyone on the network path")
+elseif(NOT KELVARION_UPDATE_URL_FORM MATCHES "^https://")
+    message(FATAL_ERROR "KELVARION_UPDATE_URL_FORM must begin with https://")
+endif()
+
+set(kelvarion_version_parts)
+foreach(part MAJOR MINOR PATCH)
+    set(value "${PROJECT_VERSION_${part}}")
+    if(value STREQUAL "")
+        set(value 0)
+    endif()
+    if(NOT part STREQUAL "MAJOR" AND value GREATER 99)
+        message(FATAL_ERROR "The build number needs minor and patch versions below 100")
+    endif()
+    list(APPEND kelvarion_version_parts ${value})
+endforeach()
+list(GET kelvarion_version_parts 0 kelvarion_major)
+list(GET kelvarion_version_parts 1 kelvarion_minor)
+list(GET kelvarion_version_parts 2 kelvarion_patch)
+math(EXPR KELVARION_BUILD_NUMBER
+     "${kelvarion_major} * 10000 + ${kelvarion_minor} * 100 + ${kelvarion_patch}")
