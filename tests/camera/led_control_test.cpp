@@ -7,6 +7,8 @@
 
 #include <array>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace kelvarion {
 namespace {
@@ -68,6 +70,55 @@ TEST(LEDControlLifeCycle, PicksTheCameraByVendorProductAndLocation) {
             EXPECT_EQ(led.usbLocationID(), c.location ? c.location : a.locationId());
         }
     }
+}
+
+// Two identical cameras whose port paths look alike in the nibble form of the location ID
+// (ports of 16 and more, a seventh level) get IDs of their own, and each ID opens its camera.
+TEST(LEDControlLifeCycle, LookAlikePortPathsKeepApartTheirCameras) {
+    using Path = std::vector<std::uint8_t>;
+    struct Case {
+        Path fitting, wide;
+        std::uint32_t fittingId;
+    };
+    const Case cases[] = {
+        {{1}, {17}, 0x01100000},       {{3}, {19}, 0x01300000},
+        {{2}, {2, 16}, 0x01200000},    {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 7}, 0x01123456},
+        {{1, 2}, {1, 18}, 0x01120000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fitting path of " << c.fitting.size() << " ports, id "
+                                          << std::hex << c.fittingId);
+        sim::SimulatedUsbBus bus;
+        auto fitting = std::make_shared<sim::SimulatedCamera>();
+        auto wide = std::make_shared<sim::SimulatedCamera>();
+        fitting->setGpio(0x1005, 0x01);
+        wide->setGpio(0x1005, 0x02);
+        const UsbDeviceInfo a = bus.addDevice({kVendor, 0x09E0, 1, c.fitting, {}, false, fitting});
+        const UsbDeviceInfo b = bus.addDevice({kVendor, 0x09E0, 1, c.wide, {}, false, wide});
+        EXPECT_EQ(a.locationId(), c.fittingId); // the usual form where the path fits
+        EXPECT_NE(b.locationId(), a.locationId());
+        EXPECT_EQ(b.locationId() & 0xFFF00000u, 0x01000000u);    // a form the nibbles never make
+        EXPECT_EQ(b.locationId(), makeUsbLocationId(1, c.wide)); // the same ID every time
+        EXPECT_NE(captureDeviceUniqueId(a.locationId(), kVendor, 0x09E0),
+                  captureDeviceUniqueId(b.locationId(), kVendor, 0x09E0));
+        for (const auto& [info, gpio] : {std::pair{a, 0x01}, std::pair{b, 0x02}}) {
+            LEDControl led(&bus);
+            ASSERT_EQ(led.openDeviceInterfaceForVID(kVendor, 0x09E0, info.locationId()), 0);
+            std::array<std::uint8_t, 1> byte{0};
+            LEDControl::readLEDControl(led.getDeviceInterface(), 0x1005, byte);
+            EXPECT_EQ(byte[0], gpio);
+        }
+    }
+    // Paths that do not fit never share an ID, on one bus or across buses.
+    std::set<std::uint32_t> ids;
+    for (std::uint8_t bus = 1; bus <= 2; ++bus)
+        for (int port = 16; port <= 255; ++port)
+            for (std::uint8_t second : {0, 16, 200}) {
+                Path path{std::uint8_t(port)};
+                if (second)
+                    path.push_back(second);
+                EXPECT_TRUE(ids.insert(makeUsbLocationId(bus, path)).second);
+            }
 }
 
 TEST(LEDControlLifeCycle, ReportsWhyNoInterfaceWasKept) {

@@ -79,6 +79,21 @@ TEST_F(AVControllerTest, CameraOnTheSimulatedBusIsFoundByItsUsbRecord) {
     EXPECT_EQ(controller.currentVideoDeviceIndex(), 0);
 }
 
+// Two identical cameras on ports 1 and 17 (one nibble apart from looking the same): each record
+// gets the video of its own camera, as its lighting gets its own control channel.
+TEST_F(AVControllerTest, IdenticalCamerasOnPortsSixteenApartKeepTheirOwnVideo) {
+    UsbDeviceInfo first, seventeenth;
+    auto firstVideo = camera(0x09e0, 1, {}, &first);
+    auto seventeenthVideo = camera(0x09e0, 17, {}, &seventeenth);
+    ASSERT_TRUE(firstVideo && seventeenthVideo);
+    for (const auto& [info, video] :
+         {std::pair{first, firstVideo}, std::pair{seventeenth, seventeenthVideo}}) {
+        KelvarionAVController controller(recordOf(info), -1, system);
+        EXPECT_EQ(controller.selectedVideoDevice(), video) << std::hex << info.locationId();
+        controller.closeVideoDevice();
+    }
+}
+
 TEST_F(AVControllerTest, ProductFormatFilterAndTheEarlierRevision) {
     const std::vector<CaptureDeviceFormat> formats{makeFormat(PixelKind::Mjpeg, 640, 480),
                                                    makeFormat(PixelKind::Mjpeg, 1280, 960),
