@@ -54,12 +54,13 @@ public:
     bool isClosed() const { return closed_; }
 
     // Video formats ("VideoFormatIndex", "ResolutionWidth", "ResolutionHeight",
-    // "VideoCompression", "VideoFps"); nothing without a selected device or without formats.
+    // "VideoCompression", "VideoFps"): only those the frame path can decode, counted over all of
+    // the device's formats; nothing without a selected device or without a format to show.
     std::optional<QVariantList> getVideoFormats() const;
     // The active format, without "VideoFormatIndex"; nothing without one.
     std::optional<QVariantMap> getCurrentFormat() const;
-    // Activates the selected device's format at this position; a position outside the list does
-    // nothing.
+    // Activates the selected device's format at this position; a position outside the list, or
+    // of a format that cannot be shown, does nothing.
     void changeVideoFormat(qint64 index);
 
     void refreshDevices();
@@ -107,6 +108,7 @@ private:
     void captureOutput(VideoDataOutput& output, SampleBuffer& sample) override;
     void observe(const char* name, std::function<void(const Notification&)> handler);
     void onMain(std::function<void()> task) const;
+    void startWithADecodableFormat();
 
     CaptureSystem& system_;
     const CaptureSystem::MainQueue mainQueue_;

@@ -141,32 +141,82 @@ TEST_F(AVControllerTest, AllFormatsFilteredOutGiveAnEmptyListNotNothing) {
 TEST_F(AVControllerTest, FormatDictionariesCompressionAndFrameRate) {
     SyntheticVideoOptions options;
     options.formats = {makeFormat(PixelKind::Mjpeg, 1280, 960, {{5, 30}, {60, 60}}),
-                       makeFormat(PixelKind::Yuyv, 640, 480, {{15, 15}}),
                        makeFormat(PixelKind::OtherUncompressed, 320, 240, {}),
-                       makeFormat(PixelKind::OtherCompressed, 1920, 1080, {{7.5, 7.5}})};
-    options.activeFormat = 1;
+                       makeFormat(PixelKind::Yuyv, 640, 480, {{15, 15}}),
+                       makeFormat(PixelKind::OtherCompressed, 1920, 1080, {{7.5, 7.5}}),
+                       makeFormat(PixelKind::Yuyv, 320, 240, {})};
+    options.activeFormat = 2;
     provider.addDevice(kExactId, QStringLiteral("camera"), options);
     KelvarionAVController controller(deviceRecord(kLocation, kVendor, kProduct), -1, system);
     const auto list = controller.getVideoFormats();
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 4);
+    // NV12, H.264 and the like are not listed: the frame path cannot show them. The others keep
+    // their position in the device's list.
+    ASSERT_EQ(list->size(), 3);
     const QVariantMap first = list->at(0).toMap();
     EXPECT_EQ(first.value(kVideoFormatIndex).toInt(), 0);
     EXPECT_EQ(first.value(kWidth).toInt(), 1280);
     EXPECT_EQ(first.value(kHeight).toInt(), 960);
     EXPECT_EQ(first.value(kCompression).toString(), QStringLiteral("MJPEG"));
     EXPECT_FLOAT_EQ(first.value(kFps).toFloat(), 30.0f); // highest of the first range
+    EXPECT_EQ(list->at(1).toMap().value(kVideoFormatIndex).toInt(), 2);
     EXPECT_EQ(list->at(1).toMap().value(kCompression).toString(), QStringLiteral("YUV"));
-    EXPECT_EQ(list->at(2).toMap().value(kCompression).toString(), QStringLiteral("YUV"));
+    EXPECT_EQ(list->at(2).toMap().value(kVideoFormatIndex).toInt(), 4);
     EXPECT_FLOAT_EQ(list->at(2).toMap().value(kFps).toFloat(), 0.0f); // no range
-    EXPECT_EQ(list->at(3).toMap().value(kCompression).toString(), QStringLiteral("MJPEG"));
-    EXPECT_FLOAT_EQ(list->at(3).toMap().value(kFps).toFloat(), 7.5f);
 
     const auto current = controller.getCurrentFormat();
     ASSERT_TRUE(current.has_value());
     EXPECT_FALSE(current->contains(kVideoFormatIndex));
     EXPECT_EQ(current->value(kWidth).toInt(), 640);
     EXPECT_EQ(current->value(kCompression).toString(), QStringLiteral("YUV"));
+
+    controller.changeVideoFormat(3); // not one to show: nothing happens
+    EXPECT_EQ(controller.getCurrentFormat()->value(kWidth).toInt(), 640);
+}
+
+// A camera whose default format cannot be decoded starts in the first one that can; a camera
+// with nothing to show has no formats, which the set-up reports as "Error Initializing Video".
+TEST_F(AVControllerTest, UndecodableDefaultFormatsFallBackToADecodableOne) {
+    struct Case {
+        const char* name;
+        std::vector<CaptureDeviceFormat> formats;
+        int active;
+        int expectedWidth; // 0: no format
+    };
+    const std::vector<Case> cases{
+        {"H.264 default",
+         {makeFormat(PixelKind::OtherCompressed, 1920, 1080), makeFormat(PixelKind::Yuyv, 640, 480),
+          makeFormat(PixelKind::Mjpeg, 1280, 960)},
+         0,
+         640},
+        {"NV12 default",
+         {makeFormat(PixelKind::Mjpeg, 800, 600),
+          makeFormat(PixelKind::OtherUncompressed, 1280, 720)},
+         1,
+         800},
+        {"decodable default",
+         {makeFormat(PixelKind::Mjpeg, 800, 600), makeFormat(PixelKind::Yuyv, 640, 480)},
+         1,
+         640},
+        {"nothing to show", {makeFormat(PixelKind::OtherCompressed, 1920, 1080)}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SyntheticCaptureDeviceProvider devices;
+        SyntheticVideoOptions options;
+        options.formats = c.formats;
+        options.activeFormat = c.active;
+        devices.addDevice(kExactId, QStringLiteral("camera"), options);
+        CaptureSystem capture(devices);
+        KelvarionAVController controller(deviceRecord(kLocation, kVendor, kProduct), -1, capture);
+        if (c.expectedWidth == 0) {
+            EXPECT_FALSE(controller.getVideoFormats().has_value());
+            continue;
+        }
+        ASSERT_TRUE(controller.getCurrentFormat().has_value());
+        EXPECT_EQ(controller.getCurrentFormat()->value(kWidth).toInt(), c.expectedWidth);
+        controller.closeVideoDevice();
+    }
 }
 
 TEST_F(AVControllerTest, FormatChangeAndFailedFormatChange) {
