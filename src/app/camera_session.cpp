@@ -194,6 +194,9 @@ bool CameraSession::startVideoChannelInitialization(std::int32_t index) {
     state_.firstCameraLocationID = locationID;
 
     firstLEDControl_ = std::make_unique<LEDControl>(services_.usbBus, *services_.pauser);
+    firstLEDControl_->setNotAnsweringHandler([this] {
+        host_.setStatusLineText(localizedString(QStringLiteral("Camera Not Answering")));
+    });
     firstLEDControl_->openDeviceInterfaceForVID(vendorID, productID, locationID);
     host_.setLightingButtonEnabled(true);
     firstOrvaKestUSBProductID_ = productID;

@@ -9,12 +9,15 @@
 #include "platform/archive_codec.h"
 #include "platform/power/power_service.h"
 #include "platform/settings_store.h"
+#include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "sim/led_indicator.h"
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 #include "simulated_application.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 using namespace kelvarion;
@@ -125,6 +128,24 @@ TEST_F(LightingWiring, TheLightingWindowReachesTheCameraAndItsSettingsAreStoredP
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->toMap().value("2528").toMap(), kept);
     EXPECT_FALSE(allQuadrantsLit()); // switched off at quit
+}
+
+// A camera that stops answering before the lighting start: its first request times out, the
+// rest of the start and the LED button send nothing more, and the status line and the log say
+// what happened.
+TEST_F(LightingWiring, ACameraThatStopsAnsweringIsNamedInTheStatusLineAndTheLog) {
+    start();
+    camera_->transcript().clear();
+    camera_->stopAnswering();
+    LogCapture log;
+    scheduler_.advance(1s);
+    EXPECT_EQ(camera_->transcript().requestCount(), 1u);
+    EXPECT_EQ(window_.statusMessageText()->text(), localizedString("Camera Not Answering"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("stopped answering")).size(), 1)
+        << log.lines().join('\n').toStdString();
+    window_.toggleLEDButton()->click();
+    scheduler_.advance(3s); // step chains and the button poll
+    EXPECT_EQ(camera_->transcript().requestCount(), 1u);
 }
 
 // A camera without quadrant-LED control: the LED button runs the LED state cycle.

@@ -1,5 +1,8 @@
 #include "camera/led_control.h"
+#include "camera/zoq_vex_axi_control.h"
 #include "expected_requests.h"
+#include "platform/system_log.h"
+#include "sim/calibrated_tovan_camera.h"
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 
@@ -119,6 +122,60 @@ TEST(LEDControlLifeCycle, LookAlikePortPathsKeepApartTheirCameras) {
                     path.push_back(second);
                 EXPECT_TRUE(ids.insert(makeUsbLocationId(bus, path)).second);
             }
+}
+
+// The time-out is per request: a camera that stops answering in the middle of the
+// microcontroller's initialisation (about 170 requests with their pauses) would block the main
+// thread for minutes. The request that times out is the last one the camera gets; the rest of
+// the sequence is refused at once, without its pauses, and the log and the handler hear of it
+// once. A new set-up talks to the camera again.
+TEST(LEDControlLifeCycle, ACameraThatStopsAnsweringEndsTheSequenceAtItsFirstTimeOut) {
+    sim::SimulatedUsbBus bus;
+    std::shared_ptr<sim::SimulatedCamera> camera = sim::makeCalibratedTovanCamera();
+    bus.addDevice({kVendor, 0x09E0, 1, {2}, QStringLiteral("OrvaGlim"), false, camera});
+    LEDControl led(&bus, camera->pauser());
+    ASSERT_EQ(led.openDeviceInterfaceForVID(kVendor, 0x09E0, 0), 0);
+    int told = 0;
+    led.setNotAnsweringHandler([&] { ++told; });
+    camera->stopAnswering(3);
+
+    LogCapture log;
+    {
+        ZoqVexAxiControl control(led.getDeviceInterface(), camera->pauser());
+        control.initMeasurementSupportForPID(0x09E0);
+        control.initFeaturesForPID(0x09E0);
+        control.setV0(0x09E0);
+    }
+    const std::vector<sim::Transcript::Entry>& entries = camera->transcript().entries();
+    std::size_t timedOut = 0;
+    while (timedOut < entries.size() && entries[timedOut].status == usbstatus::kSuccess)
+        ++timedOut;
+    ASSERT_LT(timedOut, entries.size());
+    EXPECT_EQ(entries[timedOut].status, usbstatus::kTimeout);
+    EXPECT_EQ(camera->transcript().requestCount(), 4u);
+    EXPECT_EQ(timedOut + 1, entries.size()) << "requests or pauses after the time-out";
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "The camera cafe:09e0 at location 0x01200000 stopped answering: no more requests go to "
+        "it until it is set up again")))
+        << log.lines().join('\n').toStdString();
+
+    EXPECT_FALSE(led.cameraAnswering());
+    const DeviceInterface device = led.getDeviceInterface();
+    EXPECT_FALSE(device->isOpen());
+    std::array<std::uint8_t, 1> byte{0x5A};
+    EXPECT_EQ(LEDControl::readLEDControl(device, 0x1005, byte), usbstatus::kNotAnswering);
+    EXPECT_EQ(byte[0], 0x5A);
+    EXPECT_EQ(camera->transcript().requestCount(), 4u);
+    EXPECT_EQ(told, 1);
+
+    camera->clearFailures(); // the camera is back, as after plugging it in again
+    LEDControl again(&bus, camera->pauser());
+    ASSERT_EQ(again.openDeviceInterfaceForVID(kVendor, 0x09E0, 0), 0);
+    EXPECT_TRUE(again.cameraAnswering());
+    EXPECT_EQ(LEDControl::readLEDControl(again.getDeviceInterface(), 0x1005, byte),
+              usbstatus::kSuccess);
 }
 
 TEST(LEDControlLifeCycle, ReportsWhyNoInterfaceWasKept) {
