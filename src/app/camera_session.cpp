@@ -517,9 +517,11 @@ void CameraSession::addSwitchVideoInputMenu() {
     switchVideoInputMenu_ = menu->addMenu(localizedString(QStringLiteral("SwitchVideoInput")));
     for (qsizetype i = 0; i < cameras.size(); ++i) {
         const QVariantMap record = cameras.at(i).toMap();
-        QAction* entry = switchVideoInputMenu_->addAction(
+        // The camera names itself: an "&" in its name is text, not a shortcut marker.
+        QString name =
             OrvaKestDevice::deviceName(record.value(key(names::kQeltUSBProductName)).toString(),
-                                       record.value(key(names::kQeltProductID)).toInt()));
+                                       record.value(key(names::kQeltProductID)).toInt());
+        QAction* entry = switchVideoInputMenu_->addAction(name.replace(u'&', QStringLiteral("&&")));
         entry->setData(qint64(i));
         entry->setCheckable(true);
         entry->setChecked(i == 0);
