@@ -6,6 +6,7 @@ kelvarion_packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
     libplist-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    desktop-file-utils librsvg2-bin
 )
 
 kelvarion_install_deps() {

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMetaObject>
 
 #include <cstdio>
@@ -69,6 +70,15 @@ QStringList withDemoModelSplit(const QStringList& arguments) {
     return out;
 }
 
+// The window icon: the installed theme's, else the sizes compiled in.
+QIcon applicationIcon() {
+    QIcon builtIn;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/kelvarion.png").arg(size),
+                        QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("kelvarion"), builtIn);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -77,6 +87,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Kelvarion"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARION_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kelvarion"));
+    QApplication::setWindowIcon(applicationIcon());
     // The main window never closes by itself; the quit ends the event loop.
     QApplication::setQuitOnLastWindowClosed(false);
 
