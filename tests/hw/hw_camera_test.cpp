@@ -220,6 +220,15 @@ protected:
         return std::nullopt;
     }
 
+    // Keeps the emulated camera's device interface in led.
+    void openDeviceInterface(LEDControl& led) {
+        const std::optional<UsbDeviceInfo> info = camera();
+        ASSERT_TRUE(info);
+        ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, profile_.productId,
+                                                info->locationId()),
+                  0);
+    }
+
     // The camera as the capture layer lists it.
     std::shared_ptr<CaptureDevice> captureDevice(UvcCaptureDeviceProvider& provider) {
         const std::optional<UsbDeviceInfo> info = camera();
@@ -284,12 +293,8 @@ TEST_F(HardwareCamera, IsFoundWithItsUsbDeviceRecord) {
 }
 
 TEST_F(HardwareCamera, DeviceInterfaceOpensAndAnswers) {
-    const std::optional<UsbDeviceInfo> info = camera();
-    ASSERT_TRUE(info);
     LEDControl led(&bus_);
-    ASSERT_EQ(
-        led.openDeviceInterfaceForVID(profile_.vendorId, profile_.productId, info->locationId()),
-        0);
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
     const DeviceInterface device = led.getDeviceInterface();
     ASSERT_TRUE(device && device->isOpen());
     std::uint8_t gpio[1] = {0xAA};
@@ -302,12 +307,8 @@ TEST_F(HardwareCamera, DeviceInterfaceOpensAndAnswers) {
 // for with 64): the bytes that arrived come back as a success, the rest keep the caller's
 // presets.
 TEST_F(HardwareCamera, AShortAnswerHandsBackTheBytesThatArrived) {
-    const std::optional<UsbDeviceInfo> info = camera();
-    ASSERT_TRUE(info);
     LEDControl led(&bus_);
-    ASSERT_EQ(
-        led.openDeviceInterfaceForVID(profile_.vendorId, profile_.productId, info->locationId()),
-        0);
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
     std::array<std::uint8_t, 64> answer;
     answer.fill(0xEE);
     constexpr ControlRequest kGetDeviceDescriptor{0x80, 0x06, 0x0100, 0x0000};
@@ -380,13 +381,11 @@ TEST_F(HardwareCamera, ACameraThatStopsAnsweringCostsOneTimeOut) {
     if (silent == nullptr || std::string(silent) != "1") {
         GTEST_SKIP() << "the camera of this round answers";
     }
-    const std::optional<UsbDeviceInfo> info = camera();
-    ASSERT_TRUE(info);
     const int pid = profile_.productId;
     LEDControl led(&bus_);
     int told = 0;
     led.setNotAnsweringHandler([&] { ++told; });
-    ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, pid, info->locationId()), 0);
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
     const auto start = std::chrono::steady_clock::now();
     {
         ZoqVexAxiControl control(led.getDeviceInterface());
