@@ -7,6 +7,7 @@ kelvarion_packages=(
     libplist-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
+    desktop-file-utils librsvg2-bin
 )
 
 kelvarion_install_deps() {

@@ -180,6 +180,9 @@ bool CameraSetUpController::startVideoChannelInitialization(std::int32_t index) 
     state_.firstCameraLocationID = locationID;
 
     firstLEDControl_ = std::make_unique<LEDControl>(services_.usbBus, *services_.pauser);
+    firstLEDControl_->setNotAnsweringHandler([this] {
+        emit statusLineChanged(localizedString(QStringLiteral("Camera Not Answering")));
+    });
     firstLEDControl_->openDeviceInterfaceForVID(vendorID, productID, locationID);
     emit lightingButtonEnabledChanged(true);
     firstOrvaKestUSBProductID_ = productID;
@@ -492,9 +495,11 @@ void CameraSetUpController::addSwitchVideoInputMenu() {
     switchVideoInputMenu_ = menu->addMenu(localizedString(QStringLiteral("SwitchVideoInput")));
     for (qsizetype i = 0; i < cameras.size(); ++i) {
         const QVariantMap record = cameras.at(i).toMap();
-        QAction* entry = switchVideoInputMenu_->addAction(
+        // The camera names itself: an "&" in its name is text, not a shortcut marker.
+        QString name =
             OrvaKestDevice::deviceName(record.value(key(names::kQeltUSBProductName)).toString(),
-                                       record.value(key(names::kQeltProductID)).toInt()));
+                                       record.value(key(names::kQeltProductID)).toInt());
+        QAction* entry = switchVideoInputMenu_->addAction(name.replace(u'&', QStringLiteral("&&")));
         entry->setData(qint64(i));
         entry->setCheckable(true);
         entry->setChecked(i == 0);

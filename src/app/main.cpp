@@ -11,8 +11,10 @@
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 #include "platform/termination_signals.h"
+#include "platform/text_format.h"
 #include "platform/usb/empty_usb_bus.h"
 #include "platform/usb/libusb_bus.h"
+#include "sim/demo_models.h"
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
@@ -20,20 +22,24 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMetaObject>
 
+#include <cstdio>
 #include <memory>
 
 using namespace kelvarion;
 
 namespace {
 
-// The USB bus of the connected cameras: the simulated camera in demo mode, else libusb, else
-// (no USB stack at all) a bus without cameras.
+// The USB bus of the connected cameras: the simulated camera of the demo model, else libusb,
+// else (no USB stack at all) a bus without cameras.
 // In demo mode, leds is the simulated camera's register model.
-std::unique_ptr<UsbBus> makeUsbBus(bool demo, std::shared_ptr<const sim::SimulatedCamera>* leds) {
+std::unique_ptr<UsbBus> makeUsbBus(const sim::DemoModel* demo,
+                                   std::shared_ptr<const sim::SimulatedCamera>* leds) {
     if (demo) {
         auto bus = std::make_unique<sim::SimulatedUsbBus>();
-        sim::SimulatedDevice camera = sim::demoCamera();
+        sim::SimulatedDevice camera = sim::demoCamera(*demo);
         *leds = std::dynamic_pointer_cast<const sim::SimulatedCamera>(camera.responder);
         bus->addDevice(std::move(camera));
         return bus;
@@ -45,6 +51,36 @@ std::unique_ptr<UsbBus> makeUsbBus(bool demo, std::shared_ptr<const sim::Simulat
     return std::make_unique<EmptyUsbBus>();
 }
 
+constexpr char kDemoModelOption[] = "demo-model";
+
+// "--demo=09e0" picks a model of the demo: it becomes "--demo --demo-model=09e0", which the
+// parser takes, while a plain "--demo" stays a switch. Arguments after "--" are files.
+QStringList withDemoModelSplit(const QStringList& arguments) {
+    QStringList out;
+    bool files = false;
+    for (const QString& argument : arguments) {
+        const qsizetype equals = argument.indexOf(u'=');
+        const QStringView name = QStringView(argument).left(equals);
+        if (!files && equals > 0 && (name == u"--demo" || name == u"-demo"))
+            out << QStringLiteral("--demo")
+                << QStringLiteral("--%1=%2").arg(QLatin1String(kDemoModelOption),
+                                                 argument.mid(equals + 1));
+        else
+            out << argument;
+        files = files || argument == QLatin1String("--");
+    }
+    return out;
+}
+
+// The window icon: the installed theme's, else the sizes compiled in.
+QIcon applicationIcon() {
+    QIcon builtIn;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/kelvarion.png").arg(size),
+                        QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("kelvarion"), builtIn);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -53,6 +89,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Kelvarion"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARION_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kelvarion"));
+    QApplication::setWindowIcon(applicationIcon());
     // The main window never closes by itself; the quit ends the event loop.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -61,12 +98,34 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption demoOption(
-        QStringLiteral("demo"), localizedString(QStringLiteral("Use a simulated microscope")));
+        QStringLiteral("demo"), localizedString(QStringLiteral("Use a simulated microscope")) +
+                                    QStringLiteral("\n") +
+                                    localizedString(QStringLiteral("Demo Models")) +
+                                    QStringLiteral("\n") + sim::demoModelList().trimmed());
     parser.addOption(demoOption);
+    QCommandLineOption demoModelOption(QLatin1String(kDemoModelOption), QString(),
+                                       QStringLiteral("product-ID"));
+    demoModelOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(demoModelOption);
     parser.addPositionalArgument(QStringLiteral("files"),
                                  localizedString(QStringLiteral("Pictures to open")),
                                  QStringLiteral("[files...]"));
-    parser.process(app);
+    parser.process(withDemoModelSplit(QApplication::arguments()));
+    const sim::DemoModel* demoModel = nullptr;
+    if (parser.isSet(demoOption)) {
+        demoModel = &sim::demoModels().front();
+        if (parser.isSet(demoModelOption)) {
+            demoModel = sim::findDemoModel(parser.value(demoModelOption));
+            if (!demoModel) {
+                std::fprintf(
+                    stderr, "%s\n%s\n",
+                    qPrintable(formatTextWith(localizedString(QStringLiteral("No Such Demo Model")),
+                                              parser.value(demoModelOption))),
+                    qPrintable(sim::demoModelList().trimmed()));
+                return 1;
+            }
+        }
+    }
     QStringList files;
     for (const QString& file : parser.positionalArguments())
         files.append(QFileInfo(file).absoluteFilePath());
@@ -78,7 +137,7 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QtScheduler scheduler;
     std::shared_ptr<const sim::SimulatedCamera> demoLeds;
-    const std::unique_ptr<UsbBus> bus = makeUsbBus(parser.isSet(demoOption), &demoLeds);
+    const std::unique_ptr<UsbBus> bus = makeUsbBus(demoModel, &demoLeds);
     // The video side of the cameras: in demo mode the simulated camera's moving test pattern,
     // else the video-class cameras on the libusb bus.
     std::unique_ptr<sim::SyntheticCaptureDeviceProvider> demoVideo;
@@ -87,10 +146,10 @@ int main(int argc, char* argv[]) {
     if (auto* libusb = dynamic_cast<LibusbBus*>(bus.get())) {
         uvcVideo = std::make_unique<UvcCaptureDeviceProvider>(*libusb);
         captureSystem = std::make_unique<CaptureSystem>(*uvcVideo);
-    } else if (parser.isSet(demoOption)) {
+    } else if (demoModel) {
         demoVideo = std::make_unique<sim::SyntheticCaptureDeviceProvider>(
             static_cast<sim::SimulatedUsbBus*>(bus.get()));
-        sim::SyntheticVideoOptions paced;
+        sim::SyntheticVideoOptions paced = sim::demoVideoOptions(*demoModel);
         paced.paced = true;
         // The picture shows what the demo camera's LEDs do.
         paced.leds = demoLeds;

@@ -1,5 +1,6 @@
 #include "camera/led_control.h"
 
+#include "platform/system_log.h"
 #include "platform/usb/usb_bus.h"
 
 namespace kelvarion {
@@ -8,22 +9,35 @@ namespace {
 
 // The view of a camera's control channel that LEDControl lends out. Closing it cuts off every
 // borrower at once without touching the camera connection, which the video capture may still
-// use. Thread: main.
+// use. After a time-out it refuses every request without sending it and reports itself closed;
+// stoppedAnswering runs once, at the first time-out. Thread: main.
 class LentControlChannel final : public ControlChannel {
 public:
-    explicit LentControlChannel(DeviceInterface channel)
-        : channel_(std::move(channel)) {}
+    LentControlChannel(DeviceInterface channel, std::function<void()> stoppedAnswering)
+        : channel_(std::move(channel))
+        , stoppedAnswering_(std::move(stoppedAnswering)) {}
 
     int send(const ControlRequest& request, std::span<std::uint8_t> data) override {
         if (!channel_)
             return usbstatus::kNotOpen;
-        return channel_->send(request, data);
+        if (!answering_)
+            return usbstatus::kNotAnswering;
+        const int status = channel_->send(request, data);
+        if (status == usbstatus::kTimeout) {
+            answering_ = false;
+            if (stoppedAnswering_)
+                stoppedAnswering_();
+        }
+        return status;
     }
-    bool isOpen() const override { return channel_ && channel_->isOpen(); }
+    bool isOpen() const override { return answering_ && channel_ && channel_->isOpen(); }
     void close() override { channel_.reset(); }
+    bool answering() const { return answering_; }
 
 private:
     DeviceInterface channel_;
+    std::function<void()> stoppedAnswering_;
+    bool answering_ = true;
 };
 
 } // namespace
@@ -62,11 +76,29 @@ int LEDControl::openDeviceInterfaceForVID(int vendorID, int productID,
             continue;
         }
         connection_ = std::move(connection);
-        deviceInterface_ = std::make_shared<LentControlChannel>(std::move(channel));
+        deviceInterface_ = std::make_shared<LentControlChannel>(
+            std::move(channel), [this] { cameraStoppedAnswering(); });
         orvaKestUSBLocationID_ = location;
         return 0;
     }
     return openFailure != 0 ? openFailure : kNoInterfaceKept;
+}
+
+bool LEDControl::cameraAnswering() const {
+    const auto* lent = static_cast<const LentControlChannel*>(deviceInterface_.get());
+    return !lent || lent->answering();
+}
+
+void LEDControl::setNotAnsweringHandler(std::function<void()> handler) {
+    notAnsweringHandler_ = std::move(handler);
+}
+
+void LEDControl::cameraStoppedAnswering() {
+    systemLogFormat("The camera %04x:%04x at location 0x%08x stopped answering: no more requests "
+                    "go to it until it is set up again",
+                    orvaKestVendorID_, orvaKestProductID_, orvaKestUSBLocationID_);
+    if (notAnsweringHandler_)
+        notAnsweringHandler_();
 }
 
 int LEDControl::closeDeviceInterface() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -20,7 +21,13 @@ class UsbBus;
 //
 // Request primitives send exactly one request each and return its usbstatus code; a buffer's
 // size is the request's wLength. Without a device interface nothing is sent and the status is
-// usbstatus::kNotOpen. Thread: main.
+// usbstatus::kNotOpen.
+//
+// A camera that lets a request time out has stopped answering: each further request would block
+// the main thread for the whole time-out. From then on the lent interface refuses every request
+// at once (usbstatus::kNotAnswering) and reports itself closed, so every borrower's sequence
+// ends; the log and the not-answering handler are told once. Only a new set-up of the camera (a
+// new LEDControl) talks to it again. Thread: main.
 class LEDControl {
 public:
     // bus: where openDeviceInterfaceForVID looks for the camera; pauser: the pauses between
@@ -48,6 +55,11 @@ public:
     // Closes the kept interface so that no borrower can reach the camera through it any more.
     // Returns 0; with no interface kept it does nothing.
     int closeDeviceInterface();
+
+    // False once a request to the camera timed out (see above).
+    bool cameraAnswering() const;
+    // Called once, on the main thread, when the camera stops answering.
+    void setNotAnsweringHandler(std::function<void()> handler);
 
     // YES while the camera button was last seen released (a button held at start counts as a
     // press).
@@ -140,6 +152,8 @@ public:
     bool snapkeySwitchPressed(int gpioMode);
 
 private:
+    void cameraStoppedAnswering();
+
     UsbBus* bus_;
     Pauser& pauser_;
     std::shared_ptr<CameraConnection> connection_;
@@ -148,6 +162,7 @@ private:
     int orvaKestProductID_ = 0;
     std::uint32_t orvaKestUSBLocationID_ = 0;
     bool snapkeyBitCleared_ = true;
+    std::function<void()> notAnsweringHandler_;
 };
 
 } // namespace kelvarion

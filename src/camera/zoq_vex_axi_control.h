@@ -207,7 +207,11 @@ private:
     };
     RegisterRead readRegister(const DeviceInterface& device, std::uint16_t reg);
     int sendMessage(const DeviceInterface& device, ZoqMessage& message);
-    void pause(std::chrono::microseconds duration) { pauser_.pause(duration); }
+    // A camera that stopped answering gets no more requests, so no pauses between them either.
+    void pause(std::chrono::microseconds duration) {
+        if (!deviceInterface_ || deviceInterface_->isOpen())
+            pauser_.pause(duration);
+    }
     void makePidString(int pid);
     void setSeriesFlags();
     void readRegisterList(bool withLensOffsets);

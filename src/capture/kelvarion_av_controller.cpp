@@ -127,6 +127,7 @@ void KelvarionAVController::setSelectedVideoDevice(CaptureDevicePtr device) {
             systemLog(QStringLiteral("new video device input error"));
         } else {
             selectedDevice_ = device;
+            startWithADecodableFormat();
             auto output = std::make_shared<VideoDataOutput>();
             output->setAlwaysDiscardsLateVideoFrames(false);
             output->setSampleBufferDelegate(this, CaptureSystem::queueLabel(kCaptureQueueSuffix));
@@ -143,6 +144,19 @@ void KelvarionAVController::setSelectedVideoDevice(CaptureDevicePtr device) {
         }
     }
     session_->commitConfiguration();
+}
+
+// A camera whose default format the frame path cannot decode starts in the first one it can.
+void KelvarionAVController::startWithADecodableFormat() {
+    const auto formats = selectedDevice_->formats();
+    const int active = selectedDevice_->activeFormatIndex();
+    if (active >= 0 && std::size_t(active) < formats.size() &&
+        isDecodable(formats[std::size_t(active)].kind))
+        return;
+    const auto decodable = std::find_if(formats.begin(), formats.end(),
+                                        [](const auto& f) { return isDecodable(f.kind); });
+    if (decodable != formats.end())
+        setVideoDeviceFormat(int(decodable - formats.begin()));
 }
 
 void KelvarionAVController::refreshDevices() {
@@ -174,12 +188,16 @@ std::optional<std::vector<VideoFormat>> KelvarionAVController::getVideoFormats()
     if (!selectedDevice_)
         return std::nullopt;
     const auto formats = selectedDevice_->formats();
-    if (formats.empty())
+    // A camera with nothing the frame path can decode has nothing to show.
+    if (std::none_of(formats.begin(), formats.end(),
+                     [](const CaptureDeviceFormat& f) { return isDecodable(f.kind); }))
         return std::nullopt;
     const bool productFilter = (pid_ & ~0x7) == 0x9F0;
     std::vector<VideoFormat> list;
     list.reserve(formats.size());
     for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!isDecodable(formats[i].kind))
+            continue;
         if (productFilter && !listedForProductFamily9F0(formats[i]))
             continue;
         VideoFormat format = videoFormat(formats[i]);
@@ -197,7 +215,11 @@ std::optional<VideoFormat> KelvarionAVController::getCurrentFormat() const {
 }
 
 void KelvarionAVController::changeVideoFormat(qint64 index) {
-    if (!selectedDevice_ || index < 0 || std::size_t(index) >= selectedDevice_->formats().size())
+    if (!selectedDevice_)
+        return;
+    const auto formats = selectedDevice_->formats();
+    if (index < 0 || std::size_t(index) >= formats.size() ||
+        !isDecodable(formats[std::size_t(index)].kind))
         return;
     setVideoDeviceFormat(int(index));
 }

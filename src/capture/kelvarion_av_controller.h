@@ -54,13 +54,14 @@ public:
     void closeVideoDevice();
     bool isClosed() const { return closed_; }
 
-    // The video formats with their positions; nothing without a selected device or without
-    // formats, an empty list when the product filter hides them all.
+    // The video formats the frame path can decode, with their positions in all of the device's
+    // formats; nothing without a selected device or without a format to show, an empty list when
+    // the product filter hides them all.
     std::optional<std::vector<VideoFormat>> getVideoFormats() const;
     // The active format, without a position; nothing without one.
     std::optional<VideoFormat> getCurrentFormat() const;
-    // Activates the selected device's format at this position; a position outside the list does
-    // nothing.
+    // Activates the selected device's format at this position; a position outside the list, or
+    // of a format that cannot be shown, does nothing.
     void changeVideoFormat(qint64 index);
 
     void refreshDevices();
@@ -107,6 +108,7 @@ private:
     void observe(const char* name, std::function<void(const Notification&)> handler);
     // Runs the task on the main thread unless the controller is closed or gone by then.
     void onMain(std::function<void()> task);
+    void startWithADecodableFormat();
 
     CaptureSystem& system_;
     const CaptureSystem::MainQueue mainQueue_;

@@ -15,6 +15,12 @@ inline bool isUncompressed(PixelKind kind) {
     return kind == PixelKind::Yuyv || kind == PixelKind::OtherUncompressed;
 }
 
+// The kinds the frame path decodes into pictures (FrameDecoder, StillImage): only formats of
+// these kinds can be shown, recorded or taken as pictures.
+inline bool isDecodable(PixelKind kind) {
+    return kind == PixelKind::Mjpeg || kind == PixelKind::Yuyv;
+}
+
 // One frame as the camera sent it, before decoding. Shared read-only between the capture
 // thread and the still completion. Thread: any (immutable).
 struct RawFrame {

@@ -1,6 +1,7 @@
 #include "sim/simulated_camera.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kelvarion::sim {
 
@@ -438,6 +439,13 @@ void SimulatedCamera::failWhere(RequestMatcher matcher, int status, int count) {
 
 void SimulatedCamera::failRequest(const ControlRequest& request, int status, int count) {
     failWhere([request](const ControlRequest& r) { return r == request; }, status, count);
+}
+
+void SimulatedCamera::stopAnswering(int afterRequests) {
+    auto answered = std::make_shared<int>(0);
+    failWhere(
+        [answered, afterRequests](const ControlRequest&) { return (*answered)++ >= afterRequests; },
+        usbstatus::kTimeout, -1);
 }
 
 std::optional<int> SimulatedCamera::injectedFailure(const ControlRequest& request) {

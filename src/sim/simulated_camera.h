@@ -94,6 +94,9 @@ public:
     using RequestMatcher = std::function<bool(const ControlRequest&)>;
     void failWhere(RequestMatcher matcher, int status, int count = 1);
     void failRequest(const ControlRequest& request, int status, int count = 1);
+    // The camera stops answering after `afterRequests` more requests: every request from then
+    // on times out (usbstatus::kTimeout), as a hung camera's do.
+    void stopAnswering(int afterRequests = 0);
     void clearFailures() { failures_.clear(); }
 
 private:

@@ -1,6 +1,6 @@
 #include "sim/simulated_usb_bus.h"
 
-#include "sim/calibrated_tovan_camera.h"
+#include "sim/demo_models.h"
 
 #include <algorithm>
 #include <vector>
@@ -144,14 +144,7 @@ std::shared_ptr<CameraConnection> SimulatedUsbBus::open(const UsbDeviceInfo& dev
 }
 
 SimulatedDevice demoCamera() {
-    SimulatedDevice device;
-    device.vendorId = KELVARION_USB_VENDOR_ID;
-    device.productId = 0x09E0;
-    device.busNumber = 1;
-    device.portPath = {1};
-    device.productName = QStringLiteral("OrvaGlim Tovan Microscope");
-    device.responder = std::shared_ptr<SimulatedCamera>(makeCalibratedTovanCamera());
-    return device;
+    return demoCamera(demoModels().front());
 }
 
 } // namespace kelvarion::sim

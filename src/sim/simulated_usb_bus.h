@@ -85,8 +85,9 @@ private:
     int openCount_ = 0;
 };
 
-// The camera that the application's demo mode shows: a supported camera at bus 1, port 1, whose
-// responder is a calibrated SimulatedCamera of its product.
+// The camera that the application's demo mode shows by default (the first of demoModels()): a
+// supported camera at bus 1, port 1, whose responder is a calibrated SimulatedCamera of its
+// product.
 SimulatedDevice demoCamera();
 
 } // namespace kelvarion::sim

@@ -38,6 +38,8 @@ std::string statusName(int status) {
         return "io";
     case usbstatus::kShortTransfer:
         return "short";
+    case usbstatus::kNotAnswering:
+        return "notanswering";
     default:
         return std::to_string(status);
     }

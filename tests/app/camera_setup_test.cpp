@@ -479,7 +479,7 @@ TEST_F(CameraSetUp, ShutDownStoresTheCameraSettingsAndClosesItsObjectsInOrder) {
 }
 
 TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
-    bus.addDevice(camera(0x09E0, "OrvaGlim 13M", 1));
+    bus.addDevice(camera(0x09E0, "OrvaGlim R&D 13M", 1));
     bus.addDevice(camera(0x0860, "Orva-Kest Talveen", 2));
     search();
     setUp.addSwitchVideoInputMenu();
@@ -493,6 +493,9 @@ TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
     ASSERT_EQ(switchMenu->actions().size(), 2);
     EXPECT_TRUE(switchMenu->actions()[0]->isChecked());
     EXPECT_EQ(switchMenu->actions()[1]->text(), "Orva-Kest Talveen");
+    // A "&" of the name is shown, not taken as a shortcut marker.
+    EXPECT_EQ(switchMenu->actions()[0]->text(), "OrvaGlim R&&D 13M");
+    EXPECT_EQ(switchMenu->actions()[0]->iconText(), "OrvaGlim R&D 13M");
 
     host.log.clear();
     switchMenu->actions()[1]->trigger();

@@ -9,13 +9,20 @@
 #include "platform/archive_codec.h"
 #include "platform/power/power_service.h"
 #include "platform/settings_store.h"
+#include "platform/strings_table.h"
+#include "platform/system_log.h"
+#include "sim/demo_models.h"
 #include "sim/led_indicator.h"
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 #include "simulated_application.h"
 
+#include <QLabel>
 #include <QPushButton>
+
+#include <map>
+#include <vector>
 
 using namespace kelvarion;
 using namespace kelvarion::test;
@@ -26,11 +33,11 @@ namespace {
 // The application on the demo camera, up to live video; the camera's register model answers.
 class LightingWiring : public SimulatedApplicationTest {
 protected:
-    void start(sim::SimulatedDevice device = sim::demoCamera()) {
+    void start(sim::SimulatedDevice device = sim::demoCamera(),
+               sim::SyntheticVideoOptions options = {}) {
         camera_ = std::dynamic_pointer_cast<sim::SimulatedCamera>(device.responder);
         ASSERT_NE(camera_, nullptr);
         const UsbDeviceInfo info = bus_.addDevice(device);
-        sim::SyntheticVideoOptions options;
         options.leds = camera_; // as the demo draws them
         video_ = provider_.attachVideo(info.locationId(), options);
         makeController();
@@ -127,6 +134,24 @@ TEST_F(LightingWiring, TheLightingWindowReachesTheCameraAndItsSettingsAreStoredP
     EXPECT_FALSE(allQuadrantsLit()); // switched off at quit
 }
 
+// A camera that stops answering before the lighting start: its first request times out, the
+// rest of the start and the LED button send nothing more, and the status line and the log say
+// what happened.
+TEST_F(LightingWiring, ACameraThatStopsAnsweringIsNamedInTheStatusLineAndTheLog) {
+    start();
+    camera_->transcript().clear();
+    camera_->stopAnswering();
+    LogCapture log;
+    scheduler_.advance(1s);
+    EXPECT_EQ(camera_->transcript().requestCount(), 1u);
+    EXPECT_EQ(window_.statusMessageText()->text(), localizedString("Camera Not Answering"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("stopped answering")).size(), 1)
+        << log.lines().join('\n').toStdString();
+    window_.toggleLEDButton()->click();
+    scheduler_.advance(3s); // step chains and the button poll
+    EXPECT_EQ(camera_->transcript().requestCount(), 1u);
+}
+
 // A camera without quadrant-LED control: the LED button runs the LED state cycle.
 TEST_F(LightingWiring, WithoutQuadrantControlTheLEDButtonCyclesTheLEDs) {
     sim::SimulatedDevice device = sim::demoCamera();
@@ -144,6 +169,68 @@ TEST_F(LightingWiring, WithoutQuadrantControlTheLEDButtonCyclesTheLEDs) {
     window_.toggleLEDButton()->click();
     EXPECT_TRUE(allQuadrantsLit());
     EXPECT_EQ(lighting().ledButtonImage(), "led-on.tiff");
+}
+
+// Every model the demo offers starts live with its LEDs on and shows what it is offered for:
+// colour adjustment where its product has it, the lighting window or the LED cycle.
+class DemoModels : public LightingWiring,
+                   public ::testing::WithParamInterface<const sim::DemoModel*> {};
+
+TEST_P(DemoModels, EachModelShowsWhatSetsItApart) {
+    const sim::DemoModel& model = *GetParam();
+    struct Expected {
+        bool colourAdjustment;
+        bool lightingWindow;
+    };
+    const std::map<int, Expected> expected{{0x09E0, {false, true}},
+                                           {0x0970, {true, true}},
+                                           {0x0900, {true, false}},
+                                           {0x0825, {false, false}}};
+    ASSERT_TRUE(expected.count(model.productId)) << "a model without expectations";
+    const Expected& e = expected.at(model.productId);
+
+    start(sim::demoCamera(model), sim::demoVideoOptions(model));
+    EXPECT_EQ(processState().cameraDisplayName.get(), QString::fromLatin1(model.productName));
+    const QImage frame = nextFrame();
+    EXPECT_EQ(frame.width(), model.vga ? 640 : 1280);
+    EXPECT_EQ(cameraSetUp().colorAdjustmentMenuAdded(), e.colourAdjustment);
+    scheduler_.advance(1s);
+    EXPECT_TRUE(allQuadrantsLit());
+    EXPECT_EQ((processState().deviceFeatures & 0x02) != 0, e.lightingWindow);
+    const sim::SimulatedCamera::LedIllumination before = camera_->ledIllumination();
+    window_.toggleLEDButton()->click();
+    scheduler_.advance(1s);
+    if (e.lightingWindow) {
+        ASSERT_NE(lighting().ledFirstController(), nullptr);
+        EXPECT_TRUE(lighting().ledFirstController()->isVisible());
+        lighting().ledFirstController()->closeLEDControlWindow();
+    } else {
+        EXPECT_EQ(lighting().ledFirstController(), nullptr);
+        EXPECT_NE(camera_->ledIllumination(), before) << "the LED button changed nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoModels, ::testing::ValuesIn([] {
+                             std::vector<const sim::DemoModel*> models;
+                             for (const sim::DemoModel& model : sim::demoModels())
+                                 models.push_back(&model);
+                             return models;
+                         }()),
+                         [](const auto& param) {
+                             return QStringLiteral("Product%1")
+                                 .arg(param.param->productId, 4, 16, QLatin1Char('0'))
+                                 .toStdString();
+                         });
+
+TEST(DemoModelTable, ProductIdsAreFoundInTheirUsualSpellings) {
+    for (const char* text : {"09e0", "9e0", "0x09E0", " 09E0 "})
+        EXPECT_EQ(sim::findDemoModel(QString::fromLatin1(text)), &sim::demoModels().front())
+            << text;
+    for (const char* text : {"", "0x", "1234", "09e0x", "109e0", "-9e0", "ggg"})
+        EXPECT_EQ(sim::findDemoModel(QString::fromLatin1(text)), nullptr) << text;
+    const QStringList lines = sim::demoModelList().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(sim::demoModels().size()));
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("09e0  OrvaGlim Tovan Microscope: ")));
 }
 
 } // namespace

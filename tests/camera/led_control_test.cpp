@@ -1,5 +1,8 @@
 #include "camera/led_control.h"
+#include "camera/zoq_vex_axi_control.h"
 #include "expected_requests.h"
+#include "platform/system_log.h"
+#include "sim/calibrated_tovan_camera.h"
 #include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 
@@ -7,6 +10,8 @@
 
 #include <array>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace kelvarion {
 namespace {
@@ -68,6 +73,109 @@ TEST(LEDControlLifeCycle, PicksTheCameraByVendorProductAndLocation) {
             EXPECT_EQ(led.usbLocationID(), c.location ? c.location : a.locationId());
         }
     }
+}
+
+// Two identical cameras whose port paths look alike in the nibble form of the location ID
+// (ports of 16 and more, a seventh level) get IDs of their own, and each ID opens its camera.
+TEST(LEDControlLifeCycle, LookAlikePortPathsKeepApartTheirCameras) {
+    using Path = std::vector<std::uint8_t>;
+    struct Case {
+        Path fitting, wide;
+        std::uint32_t fittingId;
+    };
+    const Case cases[] = {
+        {{1}, {17}, 0x01100000},       {{3}, {19}, 0x01300000},
+        {{2}, {2, 16}, 0x01200000},    {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 7}, 0x01123456},
+        {{1, 2}, {1, 18}, 0x01120000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fitting path of " << c.fitting.size() << " ports, id "
+                                          << std::hex << c.fittingId);
+        sim::SimulatedUsbBus bus;
+        auto fitting = std::make_shared<sim::SimulatedCamera>();
+        auto wide = std::make_shared<sim::SimulatedCamera>();
+        fitting->setGpio(0x1005, 0x01);
+        wide->setGpio(0x1005, 0x02);
+        const UsbDeviceInfo a = bus.addDevice({kVendor, 0x09E0, 1, c.fitting, {}, false, fitting});
+        const UsbDeviceInfo b = bus.addDevice({kVendor, 0x09E0, 1, c.wide, {}, false, wide});
+        EXPECT_EQ(a.locationId(), c.fittingId); // the usual form where the path fits
+        EXPECT_NE(b.locationId(), a.locationId());
+        EXPECT_EQ(b.locationId() & 0xFFF00000u, 0x01000000u);    // a form the nibbles never make
+        EXPECT_EQ(b.locationId(), makeUsbLocationId(1, c.wide)); // the same ID every time
+        EXPECT_NE(captureDeviceUniqueId(a.locationId(), kVendor, 0x09E0),
+                  captureDeviceUniqueId(b.locationId(), kVendor, 0x09E0));
+        for (const auto& [info, gpio] : {std::pair{a, 0x01}, std::pair{b, 0x02}}) {
+            LEDControl led(&bus);
+            ASSERT_EQ(led.openDeviceInterfaceForVID(kVendor, 0x09E0, info.locationId()), 0);
+            std::array<std::uint8_t, 1> byte{0};
+            LEDControl::readLEDControl(led.getDeviceInterface(), 0x1005, byte);
+            EXPECT_EQ(byte[0], gpio);
+        }
+    }
+    // Paths that do not fit never share an ID, on one bus or across buses.
+    std::set<std::uint32_t> ids;
+    for (std::uint8_t bus = 1; bus <= 2; ++bus)
+        for (int port = 16; port <= 255; ++port)
+            for (std::uint8_t second : {0, 16, 200}) {
+                Path path{std::uint8_t(port)};
+                if (second)
+                    path.push_back(second);
+                EXPECT_TRUE(ids.insert(makeUsbLocationId(bus, path)).second);
+            }
+}
+
+// The time-out is per request: a camera that stops answering in the middle of the
+// microcontroller's initialisation (about 170 requests with their pauses) would block the main
+// thread for minutes. The request that times out is the last one the camera gets; the rest of
+// the sequence is refused at once, without its pauses, and the log and the handler hear of it
+// once. A new set-up talks to the camera again.
+TEST(LEDControlLifeCycle, ACameraThatStopsAnsweringEndsTheSequenceAtItsFirstTimeOut) {
+    sim::SimulatedUsbBus bus;
+    std::shared_ptr<sim::SimulatedCamera> camera = sim::makeCalibratedTovanCamera();
+    bus.addDevice({kVendor, 0x09E0, 1, {2}, QStringLiteral("OrvaGlim"), false, camera});
+    LEDControl led(&bus, camera->pauser());
+    ASSERT_EQ(led.openDeviceInterfaceForVID(kVendor, 0x09E0, 0), 0);
+    int told = 0;
+    led.setNotAnsweringHandler([&] { ++told; });
+    camera->stopAnswering(3);
+
+    LogCapture log;
+    {
+        ZoqVexAxiControl control(led.getDeviceInterface(), camera->pauser());
+        control.initMeasurementSupportForPID(0x09E0);
+        control.initFeaturesForPID(0x09E0);
+        control.setV0(0x09E0);
+    }
+    const std::vector<sim::Transcript::Entry>& entries = camera->transcript().entries();
+    std::size_t timedOut = 0;
+    while (timedOut < entries.size() && entries[timedOut].status == usbstatus::kSuccess)
+        ++timedOut;
+    ASSERT_LT(timedOut, entries.size());
+    EXPECT_EQ(entries[timedOut].status, usbstatus::kTimeout);
+    EXPECT_EQ(camera->transcript().requestCount(), 4u);
+    EXPECT_EQ(timedOut + 1, entries.size()) << "requests or pauses after the time-out";
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "The camera cafe:09e0 at location 0x01200000 stopped answering: no more requests go to "
+        "it until it is set up again")))
+        << log.lines().join('\n').toStdString();
+
+    EXPECT_FALSE(led.cameraAnswering());
+    const DeviceInterface device = led.getDeviceInterface();
+    EXPECT_FALSE(device->isOpen());
+    std::array<std::uint8_t, 1> byte{0x5A};
+    EXPECT_EQ(LEDControl::readLEDControl(device, 0x1005, byte), usbstatus::kNotAnswering);
+    EXPECT_EQ(byte[0], 0x5A);
+    EXPECT_EQ(camera->transcript().requestCount(), 4u);
+    EXPECT_EQ(told, 1);
+
+    camera->clearFailures(); // the camera is back, as after plugging it in again
+    LEDControl again(&bus, camera->pauser());
+    ASSERT_EQ(again.openDeviceInterfaceForVID(kVendor, 0x09E0, 0), 0);
+    EXPECT_TRUE(again.cameraAnswering());
+    EXPECT_EQ(LEDControl::readLEDControl(again.getDeviceInterface(), 0x1005, byte),
+              usbstatus::kSuccess);
 }
 
 TEST(LEDControlLifeCycle, ReportsWhyNoInterfaceWasKept) {

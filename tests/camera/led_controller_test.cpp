@@ -2,6 +2,8 @@
 #include "platform/notification_names.h"
 #include "platform/revision.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -307,6 +309,60 @@ TEST_F(LightingWindow, GroupAndAxialControlsPostFlexibleControl) {
     window->vexOkButton()->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->axialBrightness(), 11);
+}
+
+// Saved settings of a window whose quadrants were all off carry "LEDValue" 16; restored, the
+// field holds the quadrant bits only, so the next toggle posts 1, not 17, and all off again 16.
+TEST_F(LightingWindow, ARestoredAllOffValueKeepsOnlyTheQuadrantBits) {
+    auto window = make(0x00);
+    window->restoreSettings({{"LEDMode", 0x22}, {"LEDValue", 16}, {"LEDBrightness", 6}});
+    EXPECT_EQ(window->ledValue(), 0);
+    EXPECT_EQ(recorder_.last().value("LEDValue").toInt(), 16);
+    window->show();
+    EXPECT_FALSE(window->vexQuadButton(1)->isChecked());
+    window->toggleFirstQuadrantLED();
+    EXPECT_EQ(recorder_.last().value("LEDValue").toInt(), 1);
+    window->toggleFirstQuadrantLED();
+    EXPECT_EQ(recorder_.last().value("LEDValue").toInt(), 16);
+    EXPECT_EQ(window->ledValue(), 0);
+}
+
+// A number typed into a brightness box goes to the camera once, when the editing ends; the
+// arrows post each step at once.
+TEST_F(LightingWindow, NumberBoxesPostWhenTheEditingEnds) {
+    const auto type = [](QSpinBox* box, const QString& text) {
+        box->selectAll();
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier,
+                            QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+    };
+    const auto enter = [](QSpinBox* box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    };
+    auto window = make(0xC0);
+    window->show();
+    struct Box {
+        QSpinBox* box;
+        const char* key;
+    };
+    for (const Box& b : {Box{window->ledBrightnessStepper(), "LEDBrightness"},
+                         Box{window->setALedBrightnessStepper(), "LEDABrightness"},
+                         Box{window->setBLedBrightnessStepper(), "LEDBBrightness"}}) {
+        SCOPED_TRACE(b.key);
+        ASSERT_NE(b.box, nullptr);
+        const std::size_t before = recorder_.posts.size();
+        type(b.box, QStringLiteral("25"));
+        EXPECT_EQ(recorder_.posts.size(), before) << "posted while typing";
+        enter(b.box);
+        ASSERT_EQ(recorder_.posts.size(), before + 1);
+        EXPECT_EQ(recorder_.last().value(b.key).toInt(), 25);
+        b.box->stepUp();
+        EXPECT_EQ(recorder_.posts.size(), before + 2);
+        EXPECT_EQ(recorder_.last().value(b.key).toInt(), 26);
+    }
 }
 
 } // namespace

@@ -100,10 +100,10 @@ TEST(LEDStateSetters, IndirectRegisterSchemeKeepsARegisterItCouldNotRead) {
     rig.camera->setIndirectRegister(0x0207, 0x40);
     rig.camera->setIndirectRegister(0x020A, 0x80);
     // The first read of 0x0207 fails.
-    rig.camera->failRequest({0xA1, 0x81, 0x0100, 0x0200}, usbstatus::kTimeout);
+    rig.camera->failRequest({0xA1, 0x81, 0x0100, 0x0200}, usbstatus::kStall);
     rig.led.setUVC_GPIO0207_LEDState(QStringLiteral("single"), 1);
     const Lines lines = rig.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET u2 0100 [2] !timeout"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET u2 0100 [2] !stall"), 1);
     // No write of 0x0207 (it would carry a guessed byte); 0x020A, read fine, is written.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "SET u2 0100: 42 00"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "SET u2 0100: 02 00"), 4); // pages only

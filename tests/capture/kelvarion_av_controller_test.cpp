@@ -79,6 +79,21 @@ TEST_F(AVControllerTest, CameraOnTheSimulatedBusIsFoundByItsUsbRecord) {
     EXPECT_EQ(controller.currentVideoDeviceIndex(), 0);
 }
 
+// Two identical cameras on ports 1 and 17 (one nibble apart from looking the same): each record
+// gets the video of its own camera, as its lighting gets its own control channel.
+TEST_F(AVControllerTest, IdenticalCamerasOnPortsSixteenApartKeepTheirOwnVideo) {
+    UsbDeviceInfo first, seventeenth;
+    auto firstVideo = camera(0x09e0, 1, {}, &first);
+    auto seventeenthVideo = camera(0x09e0, 17, {}, &seventeenth);
+    ASSERT_TRUE(firstVideo && seventeenthVideo);
+    for (const auto& [info, video] :
+         {std::pair{first, firstVideo}, std::pair{seventeenth, seventeenthVideo}}) {
+        KelvarionAVController controller(recordOf(info), -1, system);
+        EXPECT_EQ(controller.selectedVideoDevice(), video) << std::hex << info.locationId();
+        controller.closeVideoDevice();
+    }
+}
+
 TEST_F(AVControllerTest, ProductFormatFilterAndTheEarlierRevision) {
     const std::vector<CaptureDeviceFormat> formats{makeFormat(PixelKind::Mjpeg, 640, 480),
                                                    makeFormat(PixelKind::Mjpeg, 1280, 960),
@@ -126,26 +141,28 @@ TEST_F(AVControllerTest, AllFormatsFilteredOutGiveAnEmptyListNotNothing) {
 TEST_F(AVControllerTest, FormatsCompressionFrameRateAndTheirDictionaries) {
     SyntheticVideoOptions options;
     options.formats = {makeFormat(PixelKind::Mjpeg, 1280, 960, {{5, 30}, {60, 60}}),
-                       makeFormat(PixelKind::Yuyv, 640, 480, {{15, 15}}),
                        makeFormat(PixelKind::OtherUncompressed, 320, 240, {}),
-                       makeFormat(PixelKind::OtherCompressed, 1920, 1080, {{7.5, 7.5}})};
-    options.activeFormat = 1;
+                       makeFormat(PixelKind::Yuyv, 640, 480, {{15, 15}}),
+                       makeFormat(PixelKind::OtherCompressed, 1920, 1080, {{7.5, 7.5}}),
+                       makeFormat(PixelKind::Yuyv, 320, 240, {})};
+    options.activeFormat = 2;
     provider.addDevice(kExactId, QStringLiteral("camera"), options);
     KelvarionAVController controller(deviceRecord(kLocation, kVendor, kProduct), -1, system);
     const auto list = controller.getVideoFormats();
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 4u);
+    // NV12, H.264 and the like are not listed: the frame path cannot show them. The others keep
+    // their position in the device's list.
+    ASSERT_EQ(list->size(), 3u);
     const VideoFormat& first = list->at(0);
     EXPECT_EQ(first.index, 0);
     EXPECT_EQ(first.width, 1280);
     EXPECT_EQ(first.height, 960);
     EXPECT_EQ(first.compression, QStringLiteral("MJPEG"));
     EXPECT_FLOAT_EQ(first.fps, 30.0f); // highest of the first range
+    EXPECT_EQ(list->at(1).index, 2);
     EXPECT_EQ(list->at(1).compression, QStringLiteral("YUV"));
-    EXPECT_EQ(list->at(2).compression, QStringLiteral("YUV"));
+    EXPECT_EQ(list->at(2).index, 4);
     EXPECT_FLOAT_EQ(list->at(2).fps, 0.0f); // no range
-    EXPECT_EQ(list->at(3).compression, QStringLiteral("MJPEG"));
-    EXPECT_FLOAT_EQ(list->at(3).fps, 7.5f);
 
     const auto current = controller.getCurrentFormat();
     ASSERT_TRUE(current.has_value());
@@ -162,6 +179,54 @@ TEST_F(AVControllerTest, FormatsCompressionFrameRateAndTheirDictionaries) {
     EXPECT_EQ(first.toDictionary().value(kVideoFormatIndex).typeId(), QMetaType::LongLong);
     EXPECT_EQ(VideoFormat::fromDictionary(stored), *current);
     EXPECT_EQ(VideoFormat::fromDictionary(first.toDictionary()), first);
+
+    controller.changeVideoFormat(3); // not one to show: nothing happens
+    EXPECT_EQ(controller.getCurrentFormat()->width, 640);
+}
+
+// A camera whose default format cannot be decoded starts in the first one that can; a camera
+// with nothing to show has no formats, which the set-up reports as "Error Initializing Video".
+TEST_F(AVControllerTest, UndecodableDefaultFormatsFallBackToADecodableOne) {
+    struct Case {
+        const char* name;
+        std::vector<CaptureDeviceFormat> formats;
+        int active;
+        int expectedWidth; // 0: no format
+    };
+    const std::vector<Case> cases{
+        {"H.264 default",
+         {makeFormat(PixelKind::OtherCompressed, 1920, 1080), makeFormat(PixelKind::Yuyv, 640, 480),
+          makeFormat(PixelKind::Mjpeg, 1280, 960)},
+         0,
+         640},
+        {"NV12 default",
+         {makeFormat(PixelKind::Mjpeg, 800, 600),
+          makeFormat(PixelKind::OtherUncompressed, 1280, 720)},
+         1,
+         800},
+        {"decodable default",
+         {makeFormat(PixelKind::Mjpeg, 800, 600), makeFormat(PixelKind::Yuyv, 640, 480)},
+         1,
+         640},
+        {"nothing to show", {makeFormat(PixelKind::OtherCompressed, 1920, 1080)}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SyntheticCaptureDeviceProvider devices;
+        SyntheticVideoOptions options;
+        options.formats = c.formats;
+        options.activeFormat = c.active;
+        devices.addDevice(kExactId, QStringLiteral("camera"), options);
+        CaptureSystem capture(devices);
+        KelvarionAVController controller(deviceRecord(kLocation, kVendor, kProduct), -1, capture);
+        if (c.expectedWidth == 0) {
+            EXPECT_FALSE(controller.getVideoFormats().has_value());
+            continue;
+        }
+        ASSERT_TRUE(controller.getCurrentFormat().has_value());
+        EXPECT_EQ(controller.getCurrentFormat()->width, c.expectedWidth);
+        controller.closeVideoDevice();
+    }
 }
 
 TEST_F(AVControllerTest, FormatChangeAndFailedFormatChange) {

@@ -85,5 +85,34 @@ TEST(UvcFormatListTest, OneFormatPerFrameDescriptorInDescriptorOrder) {
     EXPECT_EQ(defaultIndex, 0);
 }
 
+// A camera whose first format (its default) is one the frame path cannot decode starts in the
+// first format it can decode.
+TEST(UvcFormatListTest, AnUndecodableDefaultGivesWayToTheFirstDecodableFormat) {
+    Descriptors d;
+    uvc_format_desc_t h264{};
+    uvc_frame_desc_t h264Frame{};
+    h264.bDescriptorSubtype = UVC_VS_FORMAT_FRAME_BASED;
+    std::memcpy(h264.guidFormat, "H264\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+    h264.bDefaultFrameIndex = 1;
+    h264.frame_descs = &h264Frame;
+    h264.next = &d.nv12;
+    Descriptors::frame(h264Frame, 1, 1920, 1080, 333333);
+    d.nv12.next = &d.yuyv;
+    d.yuyv.next = &d.mjpeg;
+    d.mjpeg.next = nullptr;
+    d.nv12.bDefaultFrameIndex = 1;
+
+    int defaultIndex = -1;
+    const auto formats = captureFormatsFromUvc(&h264, &defaultIndex);
+    ASSERT_EQ(formats.size(), 5u);
+    EXPECT_EQ(formats[0].kind, PixelKind::OtherCompressed);
+    EXPECT_EQ(formats[1].kind, PixelKind::OtherUncompressed);
+    EXPECT_EQ(defaultIndex, 2); // the YUYV format, first of those that decode
+    EXPECT_EQ(formats[2].kind, PixelKind::Yuyv);
+
+    EXPECT_EQ(captureFormatsFromUvc(&d.nv12, &defaultIndex).size(), 4u);
+    EXPECT_EQ(defaultIndex, 1);
+}
+
 } // namespace
 } // namespace kelvarion

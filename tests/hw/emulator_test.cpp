@@ -3,6 +3,7 @@
 #include "capture/frame_decoder.h"
 #include "emulated_camera.h"
 #include "faulty_responder.h"
+#include "silent_responder.h"
 #include "synthetic_frame_source.h"
 #include "time_code_reader.h"
 #include "usbip_protocol.h"
@@ -314,6 +315,43 @@ TEST(FaultyResponder, ChangesOnlyTheLastByteOfExtensionUnitReads) {
     EXPECT_EQ(data, (std::array<std::uint8_t, 2>{0x11, 0x11 ^ 0x5a}));
     faulty.handle({0xC1, 0x00, 0x1005, 0x0000}, data);
     EXPECT_EQ(data, (std::array<std::uint8_t, 2>{0x11, 0x11})) << "GPIO reads stay right";
+}
+
+// The rig's hung camera: after its answered requests a control URB gets no RET_SUBMIT; the
+// host's unlink at its time-out drops it.
+TEST(SilentResponder, LeavesRequestsUnansweredUntilTheHostUnlinksThem) {
+    const auto control = [](std::uint32_t seqnum) {
+        usbip::Urb urb;
+        urb.seqnum = seqnum;
+        urb.direction = usbip::kDirIn;
+        urb.endpoint = 0;
+        urb.setup = {0xC1, 0x00, 0x05, 0x10, 0x00, 0x00, 0x01, 0x00}; // GPIO read of 0x1005
+        urb.bufferLength = 1;
+        return urb;
+    };
+    CountingSource source(100);
+    EmulatedCamera camera(
+        defaultCameraProfile(TransferKind::Bulk),
+        [] { return std::make_unique<SilentResponder>(std::make_unique<FixedAnswer>(), 1); },
+        source, false);
+    CollectingSink sink;
+    camera.connected(sink);
+    camera.submit(control(1));
+    camera.submit(control(2));
+    camera.submit(control(3));
+    ASSERT_EQ(sink.urbs().size(), 1u);
+    EXPECT_EQ(sink.urbs()[0].seqnum, 1u);
+    EXPECT_EQ(sink.urbs()[0].actualLength, 1u);
+    EXPECT_EQ(sink.urbs()[0].data[0], 0x11);
+    EXPECT_FALSE(camera.unlink(1)) << "answered";
+    EXPECT_TRUE(camera.unlink(2));
+    EXPECT_FALSE(camera.unlink(2)) << "dropped already";
+    camera.disconnected();
+    EXPECT_EQ(sink.urbs().size(), 1u);
+    camera.connected(sink); // plugged in again: the camera answers
+    camera.submit(control(4));
+    EXPECT_EQ(sink.urbs().size(), 2u);
+    camera.disconnected();
 }
 
 } // namespace

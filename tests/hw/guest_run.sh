@@ -88,6 +88,7 @@ round() {
     set +e
     KELVARION_HW_KIND="$kind" KELVARION_HW_TRANSCRIPT="$dir/transcript.txt" \
         KELVARION_HW_SERVER_PORT=3240 KELVARION_HW_BUSID=1-1 \
+        KELVARION_HW_STOPS_ANSWERING="$round_stops_answering" \
         timeout --kill-after=5 60 $debugger "$RIG_HW_TEST" \
         --gtest_output="xml:$dir/results.xml" $round_filter $RIG_GTEST_ARGS >"$dir/test.log" 2>&1
     round_rc=$?
@@ -122,6 +123,7 @@ if [ "$RIG_GDB" = 1 ]; then
 fi
 
 overall=0
+round_stops_answering=0
 for kind in $RIG_KINDS; do
     round_filter=""
     round "$kind" "$kind"
@@ -134,6 +136,23 @@ for kind in $RIG_KINDS; do
         cat "$out/$kind/test.log"
     fi
 done
+
+# A camera that stops answering in the middle of the microcontroller's initialisation: the
+# kernel times the request out, and the initialisation must end there.
+kind="${RIG_KINDS%% *}"
+round_filter="--gtest_filter=*StopsAnswering*"
+round_stops_answering=1
+round stops-answering "$kind" --stop-answering-after 20
+round_stops_answering=0
+if [ "$round_rc" -eq 0 ] && grep -q '^\[       OK \] .*StopsAnswering' "$out/stops-answering/test.log"; then
+    note "stops-answering: $(grep -o 'initialisation ended after [0-9.]* s' \
+        "$out/stops-answering/test.log")"
+else
+    overall=1
+    note "stops-answering: FAILED (exit code $round_rc)"
+    failures "$out/stops-answering/test.log"
+    cat "$out/stops-answering/test.log"
+fi
 
 if [ "$RIG_SELF_TEST" = 1 ]; then
     kind="${RIG_KINDS%% *}"

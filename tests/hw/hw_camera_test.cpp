@@ -23,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -218,6 +220,15 @@ protected:
         return std::nullopt;
     }
 
+    // Keeps the emulated camera's device interface in led.
+    void openDeviceInterface(LEDControl& led) {
+        const std::optional<UsbDeviceInfo> info = camera();
+        ASSERT_TRUE(info);
+        ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, profile_.productId,
+                                                info->locationId()),
+                  0);
+    }
+
     // The camera as the capture layer lists it.
     std::shared_ptr<CaptureDevice> captureDevice(UvcCaptureDeviceProvider& provider) {
         const std::optional<UsbDeviceInfo> info = camera();
@@ -282,18 +293,33 @@ TEST_F(HardwareCamera, IsFoundWithItsUsbDeviceRecord) {
 }
 
 TEST_F(HardwareCamera, DeviceInterfaceOpensAndAnswers) {
-    const std::optional<UsbDeviceInfo> info = camera();
-    ASSERT_TRUE(info);
     LEDControl led(&bus_);
-    ASSERT_EQ(
-        led.openDeviceInterfaceForVID(profile_.vendorId, profile_.productId, info->locationId()),
-        0);
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
     const DeviceInterface device = led.getDeviceInterface();
     ASSERT_TRUE(device && device->isOpen());
     std::uint8_t gpio[1] = {0xAA};
     EXPECT_EQ(LEDControl::readLEDControl(device, 0x1005, gpio), 0);
     EXPECT_EQ(led.closeDeviceInterface(), 0);
     EXPECT_FALSE(device->isOpen());
+}
+
+// A camera may answer with fewer bytes than asked for (here its 18-byte device descriptor, asked
+// for with 64): the bytes that arrived come back as a success, the rest keep the caller's
+// presets.
+TEST_F(HardwareCamera, AShortAnswerHandsBackTheBytesThatArrived) {
+    LEDControl led(&bus_);
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
+    std::array<std::uint8_t, 64> answer;
+    answer.fill(0xEE);
+    constexpr ControlRequest kGetDeviceDescriptor{0x80, 0x06, 0x0100, 0x0000};
+    ASSERT_EQ(led.getDeviceInterface()->send(kGetDeviceDescriptor, answer), usbstatus::kSuccess);
+    EXPECT_EQ(answer[0], 18);
+    EXPECT_EQ(answer[1], 0x01);
+    EXPECT_EQ(answer[8] | answer[9] << 8, profile_.vendorId);
+    EXPECT_EQ(answer[10] | answer[11] << 8, profile_.productId);
+    EXPECT_TRUE(std::all_of(answer.begin() + 18, answer.end(), [](std::uint8_t b) {
+        return b == 0xEE;
+    })) << "bytes beyond the answer changed";
 }
 
 // The lighting start's sequence on the microcontroller object: measurement support, the full
@@ -344,6 +370,47 @@ TEST_F(HardwareCamera, MicrocontrollerInitialisationMatchesTheSimulatedCamera) {
     const std::string difference = transcriptDifference(overUsb, inProcess);
     EXPECT_TRUE(difference.empty()) << difference;
     EXPECT_EQ(usbFeatures, simulatedFeatures);
+}
+
+// Only in the rig's round whose camera stops answering after a few requests
+// (camera_emulator --stop-answering-after): the request that times out is the last one the
+// microcontroller's initialisation sends, so it ends after one time-out instead of one per
+// request; a new set-up would be needed to reach the camera again.
+TEST_F(HardwareCamera, ACameraThatStopsAnsweringCostsOneTimeOut) {
+    const char* silent = std::getenv("KELVARION_HW_STOPS_ANSWERING");
+    if (silent == nullptr || std::string(silent) != "1") {
+        GTEST_SKIP() << "the camera of this round answers";
+    }
+    const int pid = profile_.productId;
+    LEDControl led(&bus_);
+    int told = 0;
+    led.setNotAnsweringHandler([&] { ++told; });
+    ASSERT_NO_FATAL_FAILURE(openDeviceInterface(led));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ZoqVexAxiControl control(led.getDeviceInterface());
+        Watchdog watchdog("the initialisation of a camera that stopped answering", 30s);
+        startMicrocontroller(control, pid);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  initialisation ended after %.1f s\n", seconds);
+    EXPECT_FALSE(led.cameraAnswering());
+    EXPECT_EQ(told, 1);
+    std::uint8_t gpio[1] = {0xAA};
+    EXPECT_EQ(LEDControl::readLEDControl(led.getDeviceInterface(), 0x1005, gpio),
+              usbstatus::kNotAnswering);
+
+    const std::vector<std::string> lines = emu::RequestTranscript::readFile(env_.transcriptPath);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("!timeout") != std::string::npos;
+                            }),
+              1)
+        << "requests left unanswered";
+    EXPECT_NE(lines.back().find("!timeout"), std::string::npos)
+        << "requests reached the camera after it stopped answering: " << lines.back();
 }
 
 TEST_F(HardwareCamera, CaptureLayerListsTheCameraWithItsFormats) {

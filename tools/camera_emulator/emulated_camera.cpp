@@ -65,16 +65,21 @@ void EmulatedCamera::connected(UrbSink& sink) {
 void EmulatedCamera::disconnected() {
     streamer_.stop();
     sink_ = nullptr;
+    unanswered_.clear();
 }
 
 bool EmulatedCamera::unlink(std::uint32_t seqnum) {
+    if (unanswered_.erase(seqnum) > 0)
+        return true;
     return streamer_.unlink(seqnum);
 }
 
 void EmulatedCamera::submit(usbip::Urb urb) {
     if (urb.endpoint == 0) {
-        control(urb);
-        sink_->complete(urb);
+        if (control(urb))
+            sink_->complete(urb);
+        else
+            unanswered_.insert(urb.seqnum);
         return;
     }
     if (urb.endpoint == (UvcDescriptors::kVideoEndpoint & 0x0f) && urb.isIn()) {
@@ -87,7 +92,7 @@ void EmulatedCamera::submit(usbip::Urb urb) {
     sink_->complete(urb);
 }
 
-void EmulatedCamera::control(usbip::Urb& urb) {
+bool EmulatedCamera::control(usbip::Urb& urb) {
     const auto& s = urb.setup;
     const ControlRequest r{s[0], s[1], static_cast<std::uint16_t>(s[2] | s[3] << 8),
                            static_cast<std::uint16_t>(s[4] | s[5] << 8)};
@@ -101,7 +106,14 @@ void EmulatedCamera::control(usbip::Urb& urb) {
                (r.index & 0xff) == UvcDescriptors::kStreamingInterface) {
         status = streamer_.request(r, urb.data);
     } else {
-        status = fromResponderStatus(responder_->handle(r, urb.data));
+        const int answer = responder_->handle(r, urb.data);
+        if (answer == usbstatus::kTimeout) {
+            if (verbose_)
+                std::fprintf(stderr, "emulator: control %02x %02x %04x %04x %u left unanswered\n",
+                             r.requestType, r.request, r.value, r.index, length);
+            return false;
+        }
+        status = fromResponderStatus(answer);
     }
     if (status != 0) {
         actual = 0;
@@ -112,6 +124,7 @@ void EmulatedCamera::control(usbip::Urb& urb) {
         std::fprintf(stderr, "emulator: control %02x %02x %04x %04x %u -> %d (%u bytes)\n",
                      r.requestType, r.request, r.value, r.index, length, status, actual);
     }
+    return true;
 }
 
 int EmulatedCamera::standardRequest(const ControlRequest& r, std::span<std::uint8_t> data,

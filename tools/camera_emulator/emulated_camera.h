@@ -10,13 +10,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace kelvarion::emu {
 
 // The whole emulated camera behind the USB/IP server: standard requests from its descriptors,
 // the streaming interface's requests and video URBs to the streamer, and every other control
 // request (vendor GPIO requests, extension units) to the camera's control responder, the
-// register-level model. The responder is made afresh at every import: a plug-in is a power-up.
+// register-level model. A request the responder times out (usbstatus::kTimeout) gets no answer:
+// its URB stays pending until the host unlinks it. The responder is made afresh at every
+// import: a plug-in is a power-up.
 // Thread: the server's connection thread (the streamer has its own).
 class EmulatedCamera final : public UsbipDevice {
 public:
@@ -34,7 +37,8 @@ public:
     UvcStreamer::Stats streamStats() const { return streamer_.stats(); }
 
 private:
-    void control(usbip::Urb& urb);
+    // False when the request is left unanswered.
+    bool control(usbip::Urb& urb);
     int standardRequest(const ControlRequest& r, std::span<std::uint8_t> data,
                         std::uint32_t& actual);
     int descriptor(std::uint16_t value, std::span<std::uint8_t> data, std::uint32_t& actual);
@@ -48,6 +52,7 @@ private:
     std::uint8_t configuration_ = 0;
     std::uint8_t streamingAlternate_ = 0;
     bool verbose_ = false;
+    std::set<std::uint32_t> unanswered_; // control URBs left pending, by seqnum
 };
 
 } // namespace kelvarion::emu

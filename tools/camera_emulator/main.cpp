@@ -7,6 +7,7 @@
 #include "faulty_responder.h"
 #include "recording_responder.h"
 #include "request_transcript.h"
+#include "silent_responder.h"
 #include "synthetic_frame_source.h"
 #include "usbip_server.h"
 
@@ -39,6 +40,9 @@ void usage(std::FILE* out) {
                  "  --product-name TEXT     USB product name\n"
                  "  --transcript FILE       append every answered camera-control request\n"
                  "  --fault reply-byte      answer extension-unit reads with a wrong last byte\n"
+                 "  --stop-answering-after N\n"
+                 "                          answer N camera-control requests, then none until\n"
+                 "                          the camera is plugged in again\n"
                  "  --verbose               log every control request and unlink\n");
 }
 
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
     std::string productName;
     std::string transcriptPath;
     bool fault = false;
+    long answerBeforeSilence = -1;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -109,6 +114,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             fault = true;
+        } else if (arg == "--stop-answering-after") {
+            char* end = nullptr;
+            const char* text = value();
+            answerBeforeSilence = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || answerBeforeSilence < 0) {
+                std::fprintf(stderr, "camera_emulator: --stop-answering-after takes a count\n");
+                return 2;
+            }
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -143,6 +156,9 @@ int main(int argc, char** argv) {
         if (fault) {
             model = std::make_unique<emu::FaultyResponder>(std::move(model));
         }
+        if (answerBeforeSilence >= 0) {
+            model = std::make_unique<emu::SilentResponder>(std::move(model), answerBeforeSilence);
+        }
         if (transcript) {
             model = std::make_unique<emu::RecordingResponder>(std::move(model), *transcript);
         }
@@ -160,11 +176,13 @@ int main(int argc, char** argv) {
     runningServer = &server;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    std::fprintf(stderr,
-                 "emulator: %04x:%04x \"%s\", %s video, listening on %s:%ld as bus ID 1-1%s\n",
-                 profile.vendorId, profile.productId, profile.productName.c_str(),
-                 transfer == emu::TransferKind::Bulk ? "bulk" : "isochronous", address.c_str(),
-                 port, fault ? " (deliberate fault: wrong reply byte)" : "");
+    std::fprintf(
+        stderr, "emulator: %04x:%04x \"%s\", %s video, listening on %s:%ld as bus ID 1-1%s\n",
+        profile.vendorId, profile.productId, profile.productName.c_str(),
+        transfer == emu::TransferKind::Bulk ? "bulk" : "isochronous", address.c_str(), port,
+        fault                      ? " (deliberate fault: wrong reply byte)"
+        : answerBeforeSilence >= 0 ? " (stops answering camera-control requests)"
+                                   : "");
     server.serve();
     runningServer = nullptr;
     const auto stats = camera.streamStats();

@@ -44,6 +44,9 @@ QSpinBox* makeStepper(QWidget* parent, int value) {
     auto* stepper = new QSpinBox(parent);
     stepper->setRange(LEDControllerLayout::kMinimumLevel, LEDControllerLayout::kMaximumLevel);
     stepper->setValue(value);
+    // A typed number is posted when the editing ends (Return, or leaving the box), not once per
+    // digit; the arrows still post each step.
+    stepper->setKeyboardTracking(false);
     return stepper;
 }
 
@@ -314,7 +317,9 @@ void LEDController::restoreSettings(const QVariantMap& settings) {
     ledBBrightness_ = settings.value(key(names::kLEDBBrightness)).toInt();
     axialBrightness_ = settings.value(key(names::kAxialBrightness)).toInt();
     ledMode_ = std::uint8_t(settings.value(key(names::kLEDMode)).toInt());
-    ledValue_ = settings.value(key(names::kLEDValue)).toInt();
+    // The quadrant bits only: a stored 16 stands for "all off" in a post, and kept in the field
+    // it would stay set through every later toggle.
+    ledValue_ = settings.value(key(names::kLEDValue)).toInt() & 0x0F;
     quadrantXor_ = settings.value(key(names::kQuadrantXOR)).toInt();
     settingsRestored_ = true;
     if (loaded_)

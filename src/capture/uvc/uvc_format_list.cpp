@@ -2,6 +2,7 @@
 
 #include <libuvc/libuvc.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvarion {
@@ -56,6 +57,14 @@ std::vector<CaptureDeviceFormat> captureFormatsFromUvc(const uvc_format_desc* fi
                 defaultPosition = int(formats.size());
             formats.push_back(std::move(entry));
         }
+    }
+    if (defaultPosition >= 0 && !isDecodable(formats[std::size_t(defaultPosition)].kind))
+        defaultPosition = -1;
+    if (defaultPosition < 0) {
+        const auto decodable = std::find_if(formats.begin(), formats.end(),
+                                            [](const auto& f) { return isDecodable(f.kind); });
+        if (decodable != formats.end())
+            defaultPosition = int(decodable - formats.begin());
     }
     if (defaultIndex)
         *defaultIndex = defaultPosition < 0 ? 0 : defaultPosition;

@@ -26,7 +26,8 @@ inline constexpr int kStall = -103;    // the camera refused the request
 inline constexpr int kNoDevice = -104; // unplugged
 inline constexpr int kAccess = -105;   // no permission to open the device
 inline constexpr int kIoError = -106;
-inline constexpr int kShortTransfer = -107; // fewer bytes than asked for
+inline constexpr int kShortTransfer = -107; // a write that reached the camera short
+inline constexpr int kNotAnswering = -108;  // an earlier request timed out: nothing was sent
 } // namespace usbstatus
 
 // The control channel of one opened camera: the device interface that the camera-control objects
@@ -38,8 +39,8 @@ public:
     virtual ~ControlChannel() = default;
 
     // Sends one request. For a request to the camera, data is the payload; for a request from
-    // the camera, data receives the answer and is written only when the request succeeded, so a
-    // failed read leaves the caller's preset bytes. Timeout: 1000 ms.
+    // the camera, data receives the answer: a failed read leaves the caller's preset bytes, and
+    // a short answer (a success) replaces only the bytes the camera sent. Timeout: 1000 ms.
     virtual int send(const ControlRequest& request, std::span<std::uint8_t> data) = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;

@@ -6,6 +6,7 @@
 #include <libusb-1.0/libusb.h>
 #include <libuvc/libuvc.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kelvarion {
@@ -42,16 +43,16 @@ int LibusbControlChannel::send(const ControlRequest& request, std::span<std::uin
             return usbStatusFromLibusb(sent);
         return sent < int(length) ? usbstatus::kShortTransfer : usbstatus::kSuccess;
     }
-    // The caller's bytes change only when the whole answer arrived.
+    // A failed read leaves the caller's bytes; a short answer replaces only the bytes that
+    // arrived, and the caller's presets stand for the rest.
     std::vector<std::uint8_t> answer(data.size());
     const int received =
         libusb_control_transfer(handle_, request.requestType, request.request, request.value,
                                 request.index, answer.data(), length, kTimeoutMs);
     if (received < 0)
         return usbStatusFromLibusb(received);
-    if (received < int(length))
-        return usbstatus::kShortTransfer;
-    std::copy(answer.begin(), answer.end(), data.begin());
+    std::copy_n(answer.begin(), std::min<std::size_t>(std::size_t(received), data.size()),
+                data.begin());
     return usbstatus::kSuccess;
 }
 

@@ -23,10 +23,11 @@ class LibusbContext;
 int usbStatusFromLibusb(int libusbResult);
 
 // A control channel on an open libusb device handle: every request goes through
-// libusb_control_transfer unchanged, with a 1000 ms timeout. Data from the camera reaches the
-// caller only when the whole answer arrived; fewer bytes than asked for are
-// usbstatus::kShortTransfer. Once closed (or made without a handle) it sends nothing and returns
-// usbstatus::kNotOpen. Thread: main.
+// libusb_control_transfer unchanged, with a 1000 ms timeout. An answer from the camera that is
+// shorter than asked for is a success: the bytes that arrived replace the caller's and the rest
+// keep the caller's presets, which the callers read as "not answered". A write that reaches the
+// camera short is usbstatus::kShortTransfer. Once closed (or made without a handle) it sends
+// nothing and returns usbstatus::kNotOpen. Thread: main.
 class LibusbControlChannel final : public ControlChannel {
 public:
     explicit LibusbControlChannel(libusb_device_handle* handle)
