@@ -1,5 +1,7 @@
 #include "capture/color_filter_chain.h"
 
+#include "capture/color_filter_chain_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,14 +9,12 @@ namespace kelvarion {
 
 namespace {
 
-constexpr std::array<double, 3> kLuma{0.2125, 0.7154, 0.0721};
+using colorkernels::kAffineShift;
+using colorkernels::kGammaIndexMax;
+using colorkernels::kGammaOne;
+using colorkernels::kHueShift;
 
-// The gamma table's index range over [0, 1]; the affine sums carry kAffineShift more bits.
-constexpr int kGammaIndexMax = 16383;
-constexpr int kAffineShift = 8;
-// Gamma values feeding the hue rotation.
-constexpr std::int32_t kGammaOne = 32767;
-constexpr int kHueShift = 20;
+constexpr std::array<double, 3> kLuma{0.2125, 0.7154, 0.0721};
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;
 
@@ -114,6 +114,7 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
                 const double unit = affine.a[c][c] * (v / 255.0) + affine.t[c];
                 const int out = toByte(gammaOf(unit, power));
                 channelTable_[c][v] = static_cast<std::uint8_t>(out);
+                channelWords_[c][v] = static_cast<std::uint32_t>(out) << (16 - 8 * c);
                 identity = identity && out == v;
             }
         }
@@ -132,7 +133,7 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
         affineBias_[static_cast<std::size_t>(out)] =
             fixedPoint(affine.t[out], perUnit, 1 << 28) + (1 << (kAffineShift - 1));
     }
-    gammaTable_.resize(kGammaIndexMax + 1);
+    gammaTable_.assign(kGammaIndexMax + 2, 0);
     for (int i = 0; i <= kGammaIndexMax; ++i) {
         const double g = gammaOf(static_cast<double>(i) / kGammaIndexMax, power);
         gammaTable_[static_cast<std::size_t>(i)] =
@@ -204,7 +205,7 @@ inline std::uint32_t hueByte(std::int32_t sum) {
 
 } // namespace
 
-void ColorFilterChain::applyRows(std::uint32_t* pixels, qsizetype count) const {
+void ColorFilterChain::applyPortable(std::uint32_t* pixels, qsizetype count) const {
     if (kind_ == Kind::PerChannel) {
         const auto& tr = channelTable_[0];
         const auto& tg = channelTable_[1];
@@ -259,19 +260,46 @@ void ColorFilterChain::applyRows(std::uint32_t* pixels, qsizetype count) const {
     }
 }
 
-void ColorFilterChain::apply(QImage& image) const {
+bool ColorFilterChain::hasVectorCode() {
+    return colorkernels::haveAvx2();
+}
+
+void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
+    if (kind_ == Kind::Identity || count <= 0)
+        return;
+    qsizetype done = 0;
+    if (code == Code::Fastest && colorkernels::haveAvx2()) {
+        if (kind_ == Kind::PerChannel) {
+            const colorkernels::ChannelStages stages{
+                channelWords_[0].data(), channelWords_[1].data(), channelWords_[2].data()};
+            done = colorkernels::applyChannelsAvx2(stages, pixels, count);
+        } else {
+            const colorkernels::GeneralStages stages{affineMatrix_, affineBias_, gammaTable_.data(),
+                                                     hueMatrix_, hueIsIdentity_};
+            done = colorkernels::applyGeneralAvx2(stages, pixels, count);
+        }
+    }
+    applyPortable(pixels + done, count - done);
+}
+
+void ColorFilterChain::apply(QImage& image, Code code) const {
     if (image.isNull() || kind_ == Kind::Identity)
         return;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_RGB32);
     const qsizetype width = image.width();
+    // One call for the whole picture when its rows follow each other without a gap.
+    if (image.bytesPerLine() == width * 4) {
+        applyToPixels(reinterpret_cast<std::uint32_t*>(image.bits()), width * image.height(), code);
+        return;
+    }
     for (int y = 0; y < image.height(); ++y)
-        applyRows(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width);
+        applyToPixels(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, code);
 }
 
-QImage ColorFilterChain::applied(const QImage& image) const {
+QImage ColorFilterChain::applied(const QImage& image, Code code) const {
     QImage copy = image;
-    apply(copy);
+    apply(copy, code);
     return copy;
 }
 
