@@ -1,9 +1,9 @@
 #include "capture/color_filter_chain.h"
 
-#include "capture/color_filter_chain_kernels.h"
-
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace kelvarion {
 
@@ -85,6 +85,38 @@ Affine foldAffine(const ColorSettings& s) {
     return out;
 }
 
+// m^power on [1, 2] through its values at the four Chebyshev points, as the coefficients of
+// t^0 .. t^3 with t = m - 1.5: within about 2e-4 of m^power over the powers the vector code takes.
+std::array<float, 4> powerPolynomial(double power) {
+    constexpr int n = 4;
+    double a[n][n + 1];
+    for (int k = 0; k < n; ++k) {
+        const double t = 0.5 * std::cos((2 * k + 1) * std::numbers::pi / (2 * n));
+        for (int j = 0; j < n; ++j)
+            a[k][j] = std::pow(t, j);
+        a[k][n] = std::pow(1.5 + t, power);
+    }
+    // Gaussian elimination with partial pivoting; the system is small and well conditioned.
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < n; ++row)
+            if (std::abs(a[row][col]) > std::abs(a[pivot][col]))
+                pivot = row;
+        std::swap(a[col], a[pivot]);
+        for (int row = 0; row < n; ++row) {
+            if (row == col)
+                continue;
+            const double f = a[row][col] / a[col][col];
+            for (int j = col; j <= n; ++j)
+                a[row][j] -= f * a[col][j];
+        }
+    }
+    std::array<float, 4> c{};
+    for (int j = 0; j < n; ++j)
+        c[static_cast<std::size_t>(j)] = static_cast<float>(a[j][n] / a[j][j]);
+    return c;
+}
+
 // Bounded so that the fixed-point sums cannot overflow, whatever the settings.
 std::int32_t fixedPoint(double v, double scale, std::int32_t bound) {
     const double scaled =
@@ -114,7 +146,6 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
                 const double unit = affine.a[c][c] * (v / 255.0) + affine.t[c];
                 const int out = toByte(gammaOf(unit, power));
                 channelTable_[c][v] = static_cast<std::uint8_t>(out);
-                channelWords_[c][v] = static_cast<std::uint32_t>(out) << (16 - 8 * c);
                 identity = identity && out == v;
             }
         }
@@ -145,6 +176,20 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
         for (int j = 0; j < 3; ++j)
             hueMatrix_[static_cast<std::size_t>(i * 3 + j)] =
                 fixedPoint(hue[i][j], hueScale, 1 << 20);
+
+    if (power >= colorkernels::kMinPower && power <= colorkernels::kMaxPower) {
+        vector_.affine = affineMatrix_;
+        vector_.bias = affineBias_;
+        vector_.power = powerPolynomial(power);
+        for (int e = 0; e < 14; ++e)
+            vector_.octave[static_cast<std::size_t>((127 + e) & 15)] =
+                static_cast<float>(std::pow(std::ldexp(1.0, e) / kGammaIndexMax, power) * 255.0);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                vector_.hue[static_cast<std::size_t>(i * 3 + j)] = static_cast<float>(hue[i][j]);
+        vector_.hueIsIdentity = hueIsIdentity_;
+        hasVectorStages_ = true;
+    }
 }
 
 std::shared_ptr<const ColorFilterChain> ColorFilterChain::make(const ColorSettings& settings) {
@@ -261,24 +306,16 @@ void ColorFilterChain::applyPortable(std::uint32_t* pixels, qsizetype count) con
 }
 
 bool ColorFilterChain::hasVectorCode() {
-    return colorkernels::haveAvx2();
+    return colorkernels::haveVectorUnit();
 }
 
 void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
     if (kind_ == Kind::Identity || count <= 0)
         return;
     qsizetype done = 0;
-    if (code == Code::Fastest && colorkernels::haveAvx2()) {
-        if (kind_ == Kind::PerChannel) {
-            const colorkernels::ChannelStages stages{
-                channelWords_[0].data(), channelWords_[1].data(), channelWords_[2].data()};
-            done = colorkernels::applyChannelsAvx2(stages, pixels, count);
-        } else {
-            const colorkernels::GeneralStages stages{affineMatrix_, affineBias_, gammaTable_.data(),
-                                                     hueMatrix_, hueIsIdentity_};
-            done = colorkernels::applyGeneralAvx2(stages, pixels, count);
-        }
-    }
+    // A chain of one table per channel is already as fast as loads go.
+    if (code == Code::Fastest && hasVectorStages_ && colorkernels::haveVectorUnit())
+        done = colorkernels::applyAvx2(vector_, pixels, count);
     applyPortable(pixels + done, count - done);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/color_filter_chain_kernels.h"
+
 #include <QImage>
 #include <QRgb>
 
@@ -52,7 +54,8 @@ public:
     bool isIdentity() const { return kind_ == Kind::Identity; }
 
     // Which code adjusts the pixels: the portable code (the reference the other is held to), or
-    // the fastest this processor runs (AVX2 where it has it). Both give the same bytes.
+    // the fastest this processor runs (AVX2 where it has it, for the chains that mix channels),
+    // whose bytes are within one step of the portable code's.
     enum class Code { Portable, Fastest };
     // True when Fastest runs other code than Portable on this processor.
     static bool hasVectorCode();
@@ -78,8 +81,6 @@ private:
     Kind kind_ = Kind::Identity;
     // PerChannel: one table per channel, input byte to output byte.
     std::array<std::array<std::uint8_t, 256>, 3> channelTable_{};
-    // The same with each byte at its place in the pixel, for the vector code.
-    std::array<std::array<std::uint32_t, 256>, 3> channelWords_{};
     // General: the folded affine stages in fixed point, the gamma table over the clamped affine
     // result (one entry of padding at the end), and the hue rotation in fixed point.
     std::array<std::int32_t, 9> affineMatrix_{};
@@ -87,6 +88,9 @@ private:
     std::vector<std::uint16_t> gammaTable_;
     std::array<std::int32_t, 9> hueMatrix_{};
     bool hueIsIdentity_ = true;
+    // General chains with a gamma power the vector code follows closely.
+    colorkernels::VectorStages vector_;
+    bool hasVectorStages_ = false;
 };
 
 using ColorFilterChainPtr = std::shared_ptr<const ColorFilterChain>;

@@ -1,202 +1,114 @@
-// The colour chain's AVX2 kernels. The release build targets no particular processor, so these
-// functions carry their own target and are only called where the processor has AVX2. Nothing
+// The colour chain's AVX2 code. The release build targets no particular processor, so these
+// functions carry their own target and run only where the processor has AVX2 and FMA. Nothing
 // here may call an inline function of another header: a copy compiled for AVX2 could be the one
 // the linker keeps for every caller.
 #include "capture/color_filter_chain_kernels.h"
 
-#include <algorithm>
 #include <immintrin.h>
 
 namespace kelvarion::colorkernels {
 
-bool haveAvx2() {
+bool haveVectorUnit() {
     static const bool have = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }();
     return have;
 }
 
 namespace {
 
-#define KELVARION_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define KELVARION_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-// Two 16-bit coefficients in each 32-bit lane: low half first.
-KELVARION_AVX2 __m256i pairOf(std::int32_t low, std::int32_t high) {
-    return _mm256_set1_epi32(static_cast<std::int32_t>((static_cast<std::uint32_t>(low) & 0xffffu) |
-                                                       (static_cast<std::uint32_t>(high) << 16)));
-}
-
-// The colour-matrix coefficients of one output channel.
-struct AffineRow {
-    __m256i blueRed;    // (blue, red) pairs for the multiply-add
-    __m256i greenAlpha; // (green, 0)
-    __m256i red, green, blue;
-    __m256i bias;
+// The colour matrix in single precision over the portable code's integers scaled by 2^-8, so
+// the gamma index is the same floor as the portable code's wherever it matters (small sums are
+// exact).
+struct Affine {
+    __m256 red[3], green[3], blue[3], bias[3];
 };
 
-KELVARION_AVX2 AffineRow affineRow(const GeneralStages& s, int out) {
-    const std::int32_t* a = s.affine.data() + out * 3;
-    return {pairOf(a[2], a[0]),      pairOf(a[1], 0),
-            _mm256_set1_epi32(a[0]), _mm256_set1_epi32(a[1]),
-            _mm256_set1_epi32(a[2]), _mm256_set1_epi32(s.bias[static_cast<std::size_t>(out)])};
+KELVARION_AVX2 __m256 gammaIndex(const Affine& a, int c, __m256 r, __m256 g, __m256 b) {
+    const __m256 sum = _mm256_fmadd_ps(
+        r, a.red[c], _mm256_fmadd_ps(g, a.green[c], _mm256_fmadd_ps(b, a.blue[c], a.bias[c])));
+    return _mm256_min_ps(_mm256_floor_ps(sum), _mm256_set1_ps(float(kGammaIndexMax)));
 }
 
-// Eight pixels split for the colour matrix: (blue, red) and (green, alpha) 16-bit pairs for the
-// multiply-adds, or the three channels as 32-bit lanes.
-struct Split {
-    __m256i blueRed, greenAlpha, r, g, b;
+struct Gamma {
+    __m256 octaveLow, octaveHigh;
+    __m256 c[4];
 };
 
-template <bool Narrow>
-KELVARION_AVX2 Split split(__m256i p) {
-    const __m256i pairMask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i byteMask = _mm256_set1_epi32(0xff);
-    Split out{};
-    if constexpr (Narrow) {
-        out.blueRed = _mm256_and_si256(p, pairMask);
-        out.greenAlpha = _mm256_and_si256(_mm256_srli_epi32(p, 8), pairMask);
-    } else {
-        out.r = _mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask);
-        out.g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask);
-        out.b = _mm256_and_si256(p, byteMask);
-    }
-    return out;
-}
-
-// The colour-matrix sum shifted down to the gamma index, before the clamp: the same integers as
-// the portable code. Narrow: every coefficient fits 16 bits, so each multiply-add takes two
-// channels at once.
-template <bool Narrow>
-KELVARION_AVX2 __m256i affineSum(const AffineRow& row, const Split& x) {
-    __m256i sum;
-    if constexpr (Narrow)
-        sum = _mm256_add_epi32(_mm256_madd_epi16(x.blueRed, row.blueRed),
-                               _mm256_madd_epi16(x.greenAlpha, row.greenAlpha));
-    else
-        sum = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(x.r, row.red), _mm256_mullo_epi32(x.g, row.green)),
-            _mm256_mullo_epi32(x.b, row.blue));
-    return _mm256_srai_epi32(_mm256_add_epi32(sum, row.bias), kAffineShift);
-}
-
-// The gamma lookups one by one: gathers are slower than plain loads on many processors.
-__attribute__((noinline)) void lookUp(const std::uint16_t* __restrict table,
-                                      std::uint16_t* __restrict values, int count) {
-    for (int i = 0; i < count; ++i)
-        values[i] = table[values[i]];
-}
-
-// Sixteen pixels go as two groups of eight, a and b. Their 16-bit values are packed in the order
-// the packs give, a0-3 b0-3 a4-7 b4-7, which the unpacks turn back into a and b.
-constexpr int kRun = 64;
-
-template <bool Narrow>
-__attribute__((target("avx2"))) std::ptrdiff_t
-general(const GeneralStages& s, std::uint32_t* pixels, std::ptrdiff_t count) {
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<std::int32_t>(0xff000000u));
-    const __m256i indexMax = _mm256_set1_epi16(kGammaIndexMax);
-    const __m256i byteMax = _mm256_set1_epi16(255);
-    const __m256i hueRound = _mm256_set1_epi32(1 << (kHueShift - 1));
-    const __m256i zero = _mm256_setzero_si256();
-    const AffineRow rows[3] = {affineRow(s, 0), affineRow(s, 1), affineRow(s, 2)};
-    __m256i hue01[3], hue2[3];
-    for (int c = 0; c < 3; ++c) {
-        const std::int32_t* h = s.hue.data() + c * 3;
-        hue01[c] = pairOf(h[0], h[1]);
-        hue2[c] = pairOf(h[2], 0);
-    }
-    // Gamma indices of a run, then its gamma values, channel after channel.
-    alignas(32) std::uint16_t values[3][kRun];
-
-    std::ptrdiff_t done = 0;
-    while (count - done >= 16) {
-        std::uint32_t* px = pixels + done;
-        const int n = static_cast<int>(std::min<std::ptrdiff_t>(kRun, (count - done) & ~15));
-        for (int i = 0; i < n; i += 16) {
-            const Split a =
-                split<Narrow>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i)));
-            const Split b =
-                split<Narrow>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i + 8)));
-            for (int c = 0; c < 3; ++c) {
-                // The pack clamps below 0 (and above 65535), the minimum above the table.
-                const __m256i index =
-                    _mm256_min_epu16(_mm256_packus_epi32(affineSum<Narrow>(rows[c], a),
-                                                         affineSum<Narrow>(rows[c], b)),
-                                     indexMax);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(&values[c][i]), index);
-            }
-        }
-        for (int c = 0; c < 3; ++c)
-            lookUp(s.gamma, values[c], n);
-        for (int i = 0; i < n; i += 16) {
-            auto* at = reinterpret_cast<__m256i*>(px + i);
-            const __m256i pa = _mm256_loadu_si256(at);
-            const __m256i pb = _mm256_loadu_si256(at + 1);
-            __m256i o[3];
-            for (int c = 0; c < 3; ++c)
-                o[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&values[c][i]));
-            if (!s.hueIsIdentity) {
-                // Gamma values are at most kGammaOne and the hue coefficients below 2^14, so
-                // the rotation is two multiply-adds per channel.
-                const __m256i a01 = _mm256_unpacklo_epi16(o[0], o[1]);
-                const __m256i b01 = _mm256_unpackhi_epi16(o[0], o[1]);
-                const __m256i a2 = _mm256_unpacklo_epi16(o[2], zero);
-                const __m256i b2 = _mm256_unpackhi_epi16(o[2], zero);
-                for (int c = 0; c < 3; ++c) {
-                    const __m256i sa = _mm256_srai_epi32(
-                        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a01, hue01[c]),
-                                                          _mm256_madd_epi16(a2, hue2[c])),
-                                         hueRound),
-                        kHueShift);
-                    const __m256i sb = _mm256_srai_epi32(
-                        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(b01, hue01[c]),
-                                                          _mm256_madd_epi16(b2, hue2[c])),
-                                         hueRound),
-                        kHueShift);
-                    o[c] = _mm256_min_epu16(_mm256_packus_epi32(sa, sb), byteMax);
-                }
-            }
-            // Blue and green in one 16-bit half, red in the other.
-            const __m256i blueGreen = _mm256_or_si256(o[2], _mm256_slli_epi16(o[1], 8));
-            _mm256_storeu_si256(at, _mm256_or_si256(_mm256_unpacklo_epi16(blueGreen, o[0]),
-                                                    _mm256_and_si256(pa, alphaMask)));
-            _mm256_storeu_si256(at + 1, _mm256_or_si256(_mm256_unpackhi_epi16(blueGreen, o[0]),
-                                                        _mm256_and_si256(pb, alphaMask)));
-        }
-        done += n;
-    }
-    return done;
+// (i / kGammaIndexMax)^p × 255 for the gamma indices i. An index below 1 (0, or a negative sum)
+// is raised to 0.5, whose exponent picks the octave entry 0: black stays black.
+KELVARION_AVX2 __m256 gammaOf(const Gamma& g, __m256 index) {
+    const __m256i bits = _mm256_castps_si256(_mm256_max_ps(index, _mm256_set1_ps(0.5f)));
+    const __m256i exponent = _mm256_srli_epi32(bits, 23);
+    // The permutes take the exponent's low three bits, the blend its fourth.
+    const __m256 octave = _mm256_blendv_ps(_mm256_permutevar8x32_ps(g.octaveLow, exponent),
+                                           _mm256_permutevar8x32_ps(g.octaveHigh, exponent),
+                                           _mm256_castsi256_ps(_mm256_slli_epi32(exponent, 28)));
+    const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi32(0x007fffff)), _mm256_set1_epi32(0x3f800000)));
+    const __m256 t = _mm256_sub_ps(m, _mm256_set1_ps(1.5f));
+    __m256 power = g.c[3];
+    for (int k = 2; k >= 0; --k)
+        power = _mm256_fmadd_ps(power, t, g.c[k]);
+    return _mm256_mul_ps(power, octave);
 }
 
 } // namespace
 
-std::ptrdiff_t applyGeneralAvx2(const GeneralStages& stages, std::uint32_t* pixels,
-                                std::ptrdiff_t count) {
-    bool narrow = true;
-    for (std::int32_t a : stages.affine)
-        narrow = narrow && a >= -32768 && a <= 32767;
-    return narrow ? general<true>(stages, pixels, count) : general<false>(stages, pixels, count);
-}
-
-__attribute__((target("avx2"))) std::ptrdiff_t
-applyChannelsAvx2(const ChannelStages& s, std::uint32_t* pixels, std::ptrdiff_t count) {
+__attribute__((target("avx2,fma"))) std::ptrdiff_t
+applyAvx2(const VectorStages& s, std::uint32_t* pixels, std::ptrdiff_t count) {
+    Affine affine;
+    for (int c = 0; c < 3; ++c) {
+        const std::int32_t* a = s.affine.data() + c * 3;
+        constexpr float scale = 1.0f / (1 << kAffineShift);
+        affine.red[c] = _mm256_set1_ps(float(a[0]) * scale);
+        affine.green[c] = _mm256_set1_ps(float(a[1]) * scale);
+        affine.blue[c] = _mm256_set1_ps(float(a[2]) * scale);
+        affine.bias[c] = _mm256_set1_ps(float(s.bias[static_cast<std::size_t>(c)]) * scale);
+    }
+    Gamma gamma;
+    gamma.octaveLow = _mm256_loadu_ps(s.octave.data());
+    gamma.octaveHigh = _mm256_loadu_ps(s.octave.data() + 8);
+    for (int k = 0; k < 4; ++k)
+        gamma.c[k] = _mm256_set1_ps(s.power[static_cast<std::size_t>(k)]);
+    __m256 hue[9];
+    for (int k = 0; k < 9; ++k)
+        hue[k] = _mm256_set1_ps(s.hue[static_cast<std::size_t>(k)]);
     const __m256i byteMask = _mm256_set1_epi32(0xff);
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<std::int32_t>(0xff000000u));
-    const auto* red = reinterpret_cast<const int*>(s.red);
-    const auto* green = reinterpret_cast<const int*>(s.green);
-    const auto* blue = reinterpret_cast<const int*>(s.blue);
+    // After the packs each 128-bit half holds B0-3 G0-3 R0-3 A0-3 of its four pixels.
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+
     std::ptrdiff_t i = 0;
     for (; i + 8 <= count; i += 8) {
         auto* at = reinterpret_cast<__m256i*>(pixels + i);
         const __m256i p = _mm256_loadu_si256(at);
-        const __m256i r =
-            _mm256_i32gather_epi32(red, _mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask), 4);
-        const __m256i g =
-            _mm256_i32gather_epi32(green, _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask), 4);
-        const __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(p, byteMask), 4);
-        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(p, alphaMask), r),
-                                                _mm256_or_si256(g, b)));
+        const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask));
+        const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(p, byteMask));
+        const __m256 g0 = gammaOf(gamma, gammaIndex(affine, 0, r, g, b));
+        const __m256 g1 = gammaOf(gamma, gammaIndex(affine, 1, r, g, b));
+        const __m256 g2 = gammaOf(gamma, gammaIndex(affine, 2, r, g, b));
+        __m256 outR = g0, outG = g1, outB = g2;
+        if (!s.hueIsIdentity) {
+            outR =
+                _mm256_fmadd_ps(hue[0], g0, _mm256_fmadd_ps(hue[1], g1, _mm256_mul_ps(hue[2], g2)));
+            outG =
+                _mm256_fmadd_ps(hue[3], g0, _mm256_fmadd_ps(hue[4], g1, _mm256_mul_ps(hue[5], g2)));
+            outB =
+                _mm256_fmadd_ps(hue[6], g0, _mm256_fmadd_ps(hue[7], g1, _mm256_mul_ps(hue[8], g2)));
+        }
+        // Rounded to the nearest byte and clamped by the saturating packs.
+        const __m256i blueGreen =
+            _mm256_packus_epi32(_mm256_cvtps_epi32(outB), _mm256_cvtps_epi32(outG));
+        const __m256i redAlpha =
+            _mm256_packus_epi32(_mm256_cvtps_epi32(outR), _mm256_srli_epi32(p, 24));
+        _mm256_storeu_si256(
+            at, _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), interleave));
     }
     return i;
 }

@@ -13,31 +13,31 @@ constexpr int kAffineShift = 8;
 constexpr std::int32_t kGammaOne = 32767;
 constexpr int kHueShift = 20;
 
-// The colour chain's integer stages as its vector code takes them; ColorFilterChain fills them in
-// from its settings (color_filter_chain.cpp computes the fixed-point values).
-struct GeneralStages {
+// The colour chain as its vector code takes it, in single precision. The colour matrix is the
+// portable code's integers, down to the same gamma index i; gamma is computed rather than looked
+// up: with i = 2^e × m (m in [1, 2)), (i / kGammaIndexMax)^p × 255 = octave[e] × m^p, and m^p is
+// a cubic. ColorFilterChain fills these in for the gamma powers the cubic follows closely
+// (kMinPower to kMaxPower, the colour sheet's range).
+struct VectorStages {
     std::array<std::int32_t, 9> affine{}; // out channel × 3 + in channel (red, green, blue)
     std::array<std::int32_t, 3> bias{};   // rounding included
-    const std::uint16_t* gamma = nullptr; // kGammaIndexMax + 2 entries (the last one padding)
-    std::array<std::int32_t, 9> hue{};
+    // Indexed by the low four bits of the single-precision exponent of i (i = 1 has 127); entry
+    // 14 (exponent 126, i below 1) is 0.
+    std::array<float, 16> octave{};
+    // m^p as c0 + c1 t + c2 t^2 + c3 t^3 with t = m - 1.5.
+    std::array<float, 4> power{};
+    std::array<float, 9> hue{};
     bool hueIsIdentity = true;
 };
 
-// Per-channel tables with each output byte already at its place in the pixel.
-struct ChannelStages {
-    const std::uint32_t* red = nullptr;
-    const std::uint32_t* green = nullptr;
-    const std::uint32_t* blue = nullptr;
-};
+constexpr double kMinPower = 0.1;
+constexpr double kMaxPower = 3.0;
 
-// True when this processor runs the AVX2 kernels.
-bool haveAvx2();
+// True when this processor runs the vector code (AVX2 and FMA).
+bool haveVectorUnit();
 
-// The kernels adjust whole groups of 16 pixels (0xAARRGGBB words) and return how many they did;
-// the caller adjusts the rest. Their results equal the portable code's bit for bit.
-std::ptrdiff_t applyGeneralAvx2(const GeneralStages& stages, std::uint32_t* pixels,
-                                std::ptrdiff_t count);
-std::ptrdiff_t applyChannelsAvx2(const ChannelStages& stages, std::uint32_t* pixels,
-                                 std::ptrdiff_t count);
+// Adjusts whole groups of 8 pixels (0xAARRGGBB words) and returns how many it did; the caller
+// adjusts the rest. Each byte is within one step of the portable code's.
+std::ptrdiff_t applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
 
 } // namespace kelvarion::colorkernels
