@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 namespace kelvarion::bench {
@@ -12,7 +13,9 @@ namespace kelvarion::bench {
 // Times our work ("now") and its reference in turns within one benchmark, so that the shared
 // machine's changes of speed fall on both, and reports each one's median and minimum of wall
 // time, their ratios, and the CPU time of every thread of the process over the wall time of the
-// work. The benchmark's own time is now's. Thread: the benchmark's.
+// work. The benchmark's own time is now's. A piece of work that returns a double has measured
+// itself: that many milliseconds are its time (a tool's own figure without its process start).
+// Thread: the benchmark's.
 class SideBySide {
 public:
     // setUp runs before each timed call, untimed (to restore an input the work changes).
@@ -62,10 +65,14 @@ private:
     static Timing timed(Work& work) {
         const double cpu = processCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        work();
+        double ownMs = -1;
+        if constexpr (std::is_same_v<decltype(work()), double>)
+            ownMs = work();
+        else
+            work();
         benchmark::ClobberMemory();
         const auto end = std::chrono::steady_clock::now();
-        return {std::chrono::duration<double, std::milli>(end - start).count(),
+        return {ownMs >= 0 ? ownMs : std::chrono::duration<double, std::milli>(end - start).count(),
                 processCpuMs() - cpu};
     }
 
