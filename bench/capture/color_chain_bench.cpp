@@ -1,15 +1,22 @@
-// The colour chain alone on full-resolution camera frames: frames per second on one core.
+// The colour chain alone on full-resolution camera frames, on one core, beside libyuv doing the
+// same kind of work (a colour matrix, then a table lookup per channel) on the same frame.
+#include "../support/side_by_side.h"
 #include "capture/color_filter_chain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstring>
+#include <libyuv.h>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
 using kelvarion::ColorFilterChain;
 using kelvarion::ColorSettings;
+using kelvarion::bench::SideBySide;
 
 QImage cameraFrame(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -47,20 +54,57 @@ ColorSettings settingsFor(int kind) {
     return s;
 }
 
+// libyuv's colour matrix (coefficients of 1/64) and its luma-indexed colour table.
+struct LibyuvChain {
+    std::array<std::int8_t, 16> matrix{};
+    std::vector<std::uint8_t> lumaTable = std::vector<std::uint8_t>(32768);
+
+    explicit LibyuvChain(const ColorSettings& s) {
+        const float rows[3][3] = {{s.saturation * s.contrast, 0.1f, 0.05f},
+                                  {0.05f, s.saturation * s.contrast, 0.05f},
+                                  {0.05f, 0.1f, s.saturation * s.contrast}};
+        // Rows make blue, green, red, alpha from blue, green, red, alpha.
+        for (int out = 0; out < 3; ++out)
+            for (int in = 0; in < 3; ++in)
+                matrix[std::size_t(out * 4 + in)] =
+                    static_cast<std::int8_t>(std::clamp(rows[2 - out][2 - in] * 64, -128.f, 127.f));
+        matrix[15] = 64;
+        for (int luma = 0; luma < 128; ++luma)
+            for (int c = 0; c < 256; ++c)
+                lumaTable[std::size_t(luma * 256 + c)] = static_cast<std::uint8_t>(std::clamp(
+                    255.0 * std::pow(c / 255.0, s.gamma) + (luma - 64) / 8.0, 0.0, 255.0));
+    }
+    void apply(QImage& image) const {
+        const int stride = int(image.bytesPerLine());
+        libyuv::ARGBColorMatrix(image.constBits(), stride, image.bits(), stride, matrix.data(),
+                                image.width(), image.height());
+        libyuv::ARGBLumaColorTable(image.constBits(), stride, image.bits(), stride,
+                                   lumaTable.data(), image.width(), image.height());
+    }
+};
+
 void BM_ColorChain(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const ColorFilterChain chain(settingsFor(static_cast<int>(state.range(2))));
+    const ColorSettings settings = settingsFor(static_cast<int>(state.range(2)));
+    const ColorFilterChain chain(settings);
+    const LibyuvChain reference(settings);
     const QImage source = cameraFrame(width, height);
     QImage frame = source.copy();
+    SideBySide::run(
+        state, [&] { chain.apply(frame); }, [&] { reference.apply(frame); },
+        [&] { std::memcpy(frame.bits(), source.constBits(), std::size_t(source.sizeInBytes())); });
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+
+// The floor: one copy of the frame.
+void BM_FrameCopy(benchmark::State& state) {
+    const QImage source = cameraFrame(2592, 1944);
+    QImage frame = source.copy();
     for (auto _ : state) {
-        chain.apply(frame);
-        benchmark::DoNotOptimize(frame.constBits());
+        std::memcpy(frame.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * width * height);
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ColorChainBuild(benchmark::State& state) {
@@ -79,7 +123,8 @@ BENCHMARK(BM_ColorChain)
     ->Args({2592, 1944, 2})
     ->Args({1280, 960, 2})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Making a chain happens on every change of the colour sheet.
 BENCHMARK(BM_ColorChainBuild)->Unit(benchmark::kMicrosecond);
 

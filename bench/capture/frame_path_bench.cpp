@@ -1,6 +1,8 @@
-// The live frame path on one core: a camera's MJPEG frame decoded, passed through the colour
-// chain and painted scaled into a view, in frames per second, beside the same work done with
-// plain QImage loading (Qt's JPEG reader, the chain's per-pixel definition) and painting.
+// The frame path on one core, each beside a bare TurboJPEG decode of the same frame at full size
+// (the least any path that shows the camera's JPEG must do): full-size decode with and without
+// the colour chain (stills, time-lapse stills, movies recorded with colour adjustment), and the
+// live view's path, a scaled decode with the chain and the last scaling to the view's size.
+#include "../support/side_by_side.h"
 #include "capture/color_filter_chain.h"
 #include "capture/frame_decoder.h"
 #include "capture/jpeg_codec.h"
@@ -8,9 +10,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,12 +22,15 @@ namespace {
 
 using kelvarion::ColorFilterChain;
 using kelvarion::ColorSettings;
+using kelvarion::FrameDecoder;
+using kelvarion::bench::SideBySide;
 
-const QSize kViewSize(1024, 768);
+// The largest live view on a usual screen, in device pixels.
+const QSize kViewSize(696, 522);
 
 // The simulated camera's frame with sensor-like noise on the luma, so the JPEG is about as large
 // as a microscope camera's (4:2:2, quality 85).
-QByteArray cameraJpeg(int width, int height) {
+kelvarion::RawFrame cameraFrame(int width, int height) {
     auto yuyv = kelvarion::sim::syntheticFrameYuyv(42, width, height);
     std::uint32_t seed = 12345;
     for (std::size_t i = 0; i < yuyv.size(); i += 2) {
@@ -33,9 +38,13 @@ QByteArray cameraJpeg(int width, int height) {
         const int noisy = int(yuyv[i]) + int((seed >> 24) % 25) - 12;
         yuyv[i] = std::uint8_t(std::clamp(noisy, 16, 235));
     }
-    return kelvarion::encodeYuyvAsJpeg(
+    kelvarion::RawFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.bytes = kelvarion::encodeYuyvAsJpeg(
         QByteArray(reinterpret_cast<const char*>(yuyv.data()), qsizetype(yuyv.size())), width,
         height, 85);
+    return frame;
 }
 
 ColorSettings adjusted() {
@@ -49,76 +58,76 @@ ColorSettings adjusted() {
     return s;
 }
 
-// What the live view does with a frame: fitted into the view, smoothly scaled.
-void paintIntoView(QImage& view, const QImage& frame) {
-    QPainter painter(&view);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize fitted = frame.size().scaled(view.size(), Qt::KeepAspectRatio);
-    const QRect target(
-        QPoint((view.width() - fitted.width()) / 2, (view.height() - fitted.height()) / 2), fitted);
-    painter.drawImage(target, frame);
-}
+// The reference: TurboJPEG's decode of the whole frame into a new picture, nothing else.
+class BareDecode {
+public:
+    BareDecode()
+        : handle_(tjInitDecompress()) {}
+    ~BareDecode() { tjDestroy(handle_); }
+    BareDecode(const BareDecode&) = delete;
+    BareDecode& operator=(const BareDecode&) = delete;
 
-void setCounters(benchmark::State& state, std::size_t jpegBytes) {
-    // Iterations over CPU time: frames per second on one core.
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["jpeg_kB"] = double(jpegBytes) / 1024.0;
-}
-
-// Our path: TurboJPEG decode, the colour chain's tables, the view's painting.
-void BM_FramePath(benchmark::State& state) {
-    const QByteArray jpeg = cameraJpeg(int(state.range(0)), int(state.range(1)));
-    const bool colour = state.range(2) != 0;
-    const auto chain = ColorFilterChain::make(adjusted());
-    kelvarion::FrameDecoder decoder;
-    QImage view(kViewSize, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QImage frame = decoder.decodeJpeg(jpeg);
-        if (colour)
-            chain->apply(frame);
-        paintIntoView(view, frame);
-        benchmark::DoNotOptimize(view.constBits());
+    QImage operator()(const QByteArray& jpeg) {
+        const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        const auto size = static_cast<unsigned long>(jpeg.size());
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        tjDecompressHeader3(handle_, data, size, &width, &height, &subsampling, &colorspace);
+        QImage image(width, height, QImage::Format_RGB32);
+        tjDecompress2(handle_, data, size, image.bits(), width, int(image.bytesPerLine()), height,
+                      TJPF_BGRA, 0);
+        return image;
     }
-    setCounters(state, std::size_t(jpeg.size()));
-}
 
-// The same with plain QImage: Qt's JPEG reader, the chain's per-pixel definition, the same
-// painting.
-void BM_PlainQImagePath(benchmark::State& state) {
-    const QByteArray jpeg = cameraJpeg(int(state.range(0)), int(state.range(1)));
-    const bool colour = state.range(2) != 0;
-    const ColorSettings settings = adjusted();
-    QImage view(kViewSize, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QImage frame = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
-        if (colour)
-            for (int y = 0; y < frame.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-                for (int x = 0; x < frame.width(); ++x)
-                    line[x] = ColorFilterChain::referencePixel(settings, line[x]);
-            }
-        paintIntoView(view, frame);
-        benchmark::DoNotOptimize(view.constBits());
-    }
-    setCounters(state, std::size_t(jpeg.size()));
+private:
+    tjhandle handle_;
+};
+
+void label(benchmark::State& state, const kelvarion::RawFrame& frame) {
+    state.counters["jpeg_kB"] = double(frame.bytes.size()) / 1024.0;
+    state.counters["fps"] = state.counters["now_ms"] > 0 ? 1000.0 / state.counters["now_ms"] : 0;
 }
 
 // Arguments: frame width, frame height, colour chain on (1) or off (0).
+void BM_FullSizeDecode(benchmark::State& state) {
+    const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
+    const auto chain = ColorFilterChain::make(state.range(2) ? adjusted() : ColorSettings{});
+    FrameDecoder decoder;
+    BareDecode bare;
+    SideBySide::run(
+        state, [&] { benchmark::DoNotOptimize(decoder.decode(frame, chain.get()).constBits()); },
+        [&] { benchmark::DoNotOptimize(bare(frame.bytes).constBits()); });
+    label(state, frame);
+}
+
+void BM_LiveViewDecode(benchmark::State& state) {
+    const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
+    const auto chain = ColorFilterChain::make(state.range(2) ? adjusted() : ColorSettings{});
+    FrameDecoder decoder;
+    BareDecode bare;
+    SideBySide::run(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                decoder.decodeForView(frame, kViewSize, chain.get()).constBits());
+        },
+        [&] { benchmark::DoNotOptimize(bare(frame.bytes).constBits()); });
+    label(state, frame);
+}
+
 void frameSizes(benchmark::internal::Benchmark* bench) {
     for (const auto& size : {std::pair{1280, 960}, std::pair{2592, 1944}})
         for (int colour : {0, 1})
             bench->Args({size.first, size.second, colour});
-    bench->ArgNames({"width", "height", "colour"})->Unit(benchmark::kMillisecond);
+    bench->ArgNames({"width", "height", "colour"})->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
-BENCHMARK(BM_FramePath)->Apply(frameSizes);
-BENCHMARK(BM_PlainQImagePath)->Apply(frameSizes);
+BENCHMARK(BM_FullSizeDecode)->Apply(frameSizes);
+BENCHMARK(BM_LiveViewDecode)->Apply(frameSizes);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Painting and Qt's image readers want an application; no display is needed.
+    // Qt's smooth scaling wants an application; no display is needed.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

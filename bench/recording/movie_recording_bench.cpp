@@ -1,10 +1,12 @@
 // Real-time recording throughput: the movie writer's conversion and H.264 encoding of camera
 // frames, beside the ffmpeg command-line tool encoding the same raw frames with the same codec
-// settings. Counters: fps (frames a second of wall time), cores (CPU time over wall time),
-// fps_per_core (frames a second of CPU time), camera_fps and keeps_up (1 when fps reaches it).
+// settings, in turns. Counters: now, reference and their ratio; fps (frames over the wall time of
+// the encode), now_cores (CPU time of every thread over that wall time), camera_fps and keeps_up
+// (1 when fps reaches it).
 // BM_WriterAtCameraRate hands frames over at the camera's rate, as the capture thread does, and
 // counts the frames the writer had to drop.
 
+#include "../support/side_by_side.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/movie_file_writer.h"
 
@@ -19,13 +21,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace kelvarion;
+using kelvarion::bench::SideBySide;
 
 namespace {
 
@@ -60,71 +63,18 @@ std::vector<QImage> makeFrames(const CameraFormat& format) {
     return frames;
 }
 
-double cpuSeconds(const rusage& usage) {
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSeconds(usage);
-}
-
-void report(benchmark::State& state, const CameraFormat& format, double frames, double wall,
-            double cpu) {
-    const double fps = wall > 0 ? frames / wall : 0;
-    state.counters["fps"] = fps;
-    state.counters["cores"] = wall > 0 ? cpu / wall : 0;
-    state.counters["fps_per_core"] = cpu > 0 ? frames / cpu : 0;
-    state.counters["camera_fps"] = format.fps;
-    state.counters["keeps_up"] = fps >= format.fps ? 1 : 0;
-    state.SetItemsProcessed(std::int64_t(frames));
-    state.SetLabel(QStringLiteral("%1x%2").arg(format.width).arg(format.height).toStdString());
-}
-
-// The writer thread's work for a movie: colour conversion, encoding and muxing, as fast as it
-// goes.
-void BM_MovieWriterEncode(benchmark::State& state) {
+// The writer thread's work for a movie (colour conversion, encoding and muxing, as fast as it
+// goes) beside the ffmpeg tool encoding the same frames as raw BGRA with the same codec
+// settings and the same scaler. The tool's time is its own -benchmark figure, which leaves out
+// its process start, the loading of its libraries and the opening of its files.
+void BM_MovieEncode(benchmark::State& state) {
     const CameraFormat& format = formatOf(state);
     const std::vector<QImage> frames = makeFrames(format);
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("bench.mov"));
-    double wall = 0;
-    double cpu = 0;
-    double written = 0;
-    for (auto _ : state) {
-        const double cpuStart = processCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        MovieFileWriter writer;
-        MovieTrackFormat track;
-        track.width = format.width;
-        track.height = format.height;
-        track.nominalFrameRate = format.fps;
-        if (!writer.open(path, track)) {
-            state.SkipWithError(writer.errorText().toStdString().c_str());
-            return;
-        }
-        const std::int64_t step = std::int64_t(MovieFileWriter::kTimescale / format.fps);
-        for (int i = 0; i < kFramesPerRun; ++i)
-            writer.appendImage(frames[std::size_t(i) % frames.size()], i * step, step);
-        writer.finish();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += processCpuSeconds() - cpuStart;
-        written += kFramesPerRun;
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    report(state, format, written, wall, cpu);
-}
-
-// The same frames as raw BGRA through the ffmpeg tool with the same settings.
-void BM_FfmpegToolEncode(benchmark::State& state) {
-    const CameraFormat& format = formatOf(state);
-    const std::vector<QImage> frames = makeFrames(format);
-    QTemporaryDir folder;
     const QString raw = QDir(folder.path()).filePath(QStringLiteral("frames.bgra"));
     const QString movie = QDir(folder.path()).filePath(QStringLiteral("ffmpeg.mov"));
+    const QString log = QDir(folder.path()).filePath(QStringLiteral("ffmpeg.log"));
     {
         QFile file(raw);
         if (!file.open(QIODevice::WriteOnly)) {
@@ -142,41 +92,107 @@ void BM_FfmpegToolEncode(benchmark::State& state) {
         std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const std::string in = QFile::encodeName(raw).toStdString();
     const std::string out = QFile::encodeName(movie).toStdString();
-    std::vector<std::string> args = {
-        "ffmpeg",   "-nostdin", "-loglevel", "error",    "-y",   "-f",  "rawvideo", "-pix_fmt",
-        "bgra",     "-s",       size,        "-r",       rate,   "-i",  in,         "-an",
-        "-c:v",     "libx264",  "-preset",   "veryfast", "-crf", "23",  "-bf",      "0",
-        "-threads", threads,    "-pix_fmt",  "yuv420p",  "-f",   "mov", out};
+    // The writer converts with libswscale's bilinear scaler into BT.601 limited range.
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "info",
+                                     "-benchmark",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "bgra",
+                                     "-s",
+                                     size,
+                                     "-r",
+                                     rate,
+                                     "-i",
+                                     in,
+                                     "-an",
+                                     "-sws_flags",
+                                     "bilinear",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "veryfast",
+                                     "-crf",
+                                     "23",
+                                     "-bf",
+                                     "0",
+                                     "-threads",
+                                     threads,
+                                     "-pix_fmt",
+                                     "yuv420p",
+                                     "-color_range",
+                                     "tv",
+                                     "-colorspace",
+                                     "smpte170m",
+                                     "-f",
+                                     "mov",
+                                     out};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string logPath = QFile::encodeName(log).toStdString();
 
-    double wall = 0;
-    double cpu = 0;
-    double written = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    bool failed = false;
+    auto ours = [&] {
+        MovieFileWriter writer;
+        MovieTrackFormat track;
+        track.width = format.width;
+        track.height = format.height;
+        track.nominalFrameRate = format.fps;
+        if (!writer.open(path, track)) {
+            failed = true;
+            return;
+        }
+        const std::int64_t step = std::int64_t(MovieFileWriter::kTimescale / format.fps);
+        for (int i = 0; i < kFramesPerRun; ++i)
+            writer.appendImage(frames[std::size_t(i) % frames.size()], i * step, step);
+        writer.finish();
+    };
+    auto tool = [&]() -> double {
         const pid_t child = fork();
         if (child == 0) {
+            const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+                dup2(fd, 2);
             execvp(argv[0], argv.data());
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the ffmpeg tool failed or is not installed");
-            return;
+            failed = true;
+            return 0;
         }
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wall += elapsed;
-        cpu += cpuSeconds(usage);
-        written += kFramesPerRun;
-        state.SetIterationTime(elapsed);
+        // "bench: utime=0.123s stime=0.004s rtime=0.130s"
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failed = true;
+            return 0;
+        }
+        const QByteArray text = file.readAll();
+        const qsizetype at = text.lastIndexOf("rtime=");
+        if (at < 0) {
+            failed = true;
+            return 0;
+        }
+        return text.mid(at + 6).split('s').value(0).toDouble() * 1000.0;
+    };
+    SideBySide::run(state, ours, tool);
+    if (failed) {
+        state.SkipWithError("the writer or the ffmpeg tool failed (is ffmpeg installed?)");
+        return;
     }
-    report(state, format, written, wall, cpu);
+    const double nowMs = state.counters["now_ms"];
+    state.counters["fps"] = nowMs > 0 ? kFramesPerRun * 1000.0 / nowMs : 0;
+    state.counters["camera_fps"] = format.fps;
+    state.counters["keeps_up"] = state.counters["fps"] >= format.fps ? 1 : 0;
+    state.SetLabel(QStringLiteral("%1x%2").arg(format.width).arg(format.height).toStdString());
 }
 
 // Frames handed to the real-time writer at the camera's rate for two seconds: how many it
@@ -220,18 +236,12 @@ void BM_WriterAtCameraRate(benchmark::State& state) {
     state.SetLabel(QStringLiteral("%1x%2").arg(format.width).arg(format.height).toStdString());
 }
 
-BENCHMARK(BM_MovieWriterEncode)
+BENCHMARK(BM_MovieEncode)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_FfmpegToolEncode)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 BENCHMARK(BM_WriterAtCameraRate)
     ->Arg(0)
     ->Arg(1)

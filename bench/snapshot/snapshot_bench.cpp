@@ -1,4 +1,9 @@
+// Snapshot saving at the camera's sizes, from the still's JPEG to the PNG in the album, its
+// thumbnail and its library record, beside the least such a save does: the same decode, libpng
+// at zlib level 1 with its default (adaptive) filtering, and the same atomic file write.
+#include "../support/side_by_side.h"
 #include "library/image_clips_data_manager.h"
+#include "platform/atomic_file.h"
 #include "snapshot/snapshot_controller.h"
 
 #include <QDir>
@@ -12,9 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <png.h>
 #include <random>
 
 using namespace kelvarion;
+using kelvarion::bench::SideBySide;
 
 namespace {
 
@@ -58,6 +65,37 @@ QImage decodeStill(tjhandle decompressor, const QByteArray& jpeg) {
     return image;
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<QByteArray*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+void flushNothing(png_structp) {
+}
+
+// The reference's PNG: libpng at level 1, its default filtering, the same row transforms.
+QByteArray plainLibpng(const QImage& picture) {
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < picture.height(); ++y)
+        png_write_row(png, picture.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
 class LibraryHost final : public SnapshotHost {
 public:
     explicit LibraryHost(const QString& root)
@@ -83,23 +121,32 @@ void BM_SnapshotSave(benchmark::State& state) {
 
     const QByteArray jpeg = cameraJpeg(width, height);
     tjhandle decompressor = tjInitDecompress();
-    for (auto _ : state) {
-        const QImage still = decodeStill(decompressor, jpeg);
-        const auto outcome = snapshots.processSnapshot(still, {}, 0x9E0);
-        if (outcome != SnapshotController::Outcome::Saved)
-            state.SkipWithError("snapshot not saved");
-    }
+    const QString referencePath = dir.filePath("reference.png");
+    qint64 referenceBytes = 0;
+    SideBySide::run(
+        state,
+        [&] {
+            const QImage still = decodeStill(decompressor, jpeg);
+            if (snapshots.processSnapshot(still, {}, 0x9E0) != SnapshotController::Outcome::Saved)
+                state.SkipWithError("snapshot not saved");
+        },
+        [&] {
+            const QByteArray png = plainLibpng(decodeStill(decompressor, jpeg));
+            referenceBytes = png.size();
+            writeFileAtomically(referencePath, png);
+        });
     tjDestroy(decompressor);
     state.counters["png_kB"] =
         double(
             QFileInfo(QDir(dir.filePath("Default")).entryInfoList(QDir::Files).value(0)).size()) /
         1024.0;
+    state.counters["reference_png_kB"] = double(referenceBytes) / 1024.0;
 }
 BENCHMARK(BM_SnapshotSave)
     ->Args({1280, 960})
     ->Args({2592, 1944})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 } // namespace
 

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace kelvarion {
 
 namespace {
 
-constexpr std::array<double, 3> kLuma{0.2125, 0.7154, 0.0721};
+using colorkernels::kAffineShift;
+using colorkernels::kGammaIndexMax;
+using colorkernels::kGammaOne;
+using colorkernels::kHueShift;
 
-// The gamma table's index range over [0, 1]; the affine sums carry kAffineShift more bits.
-constexpr int kGammaIndexMax = 16383;
-constexpr int kAffineShift = 8;
-// Gamma values feeding the hue rotation.
-constexpr std::int32_t kGammaOne = 32767;
-constexpr int kHueShift = 20;
+constexpr std::array<double, 3> kLuma{0.2125, 0.7154, 0.0721};
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;
 
@@ -85,6 +85,38 @@ Affine foldAffine(const ColorSettings& s) {
     return out;
 }
 
+// m^power on [1, 2] through its values at the four Chebyshev points, as the coefficients of
+// t^0 .. t^3 with t = m - 1.5: within about 2e-4 of m^power over the powers the vector code takes.
+std::array<float, 4> powerPolynomial(double power) {
+    constexpr int n = 4;
+    double a[n][n + 1];
+    for (int k = 0; k < n; ++k) {
+        const double t = 0.5 * std::cos((2 * k + 1) * std::numbers::pi / (2 * n));
+        for (int j = 0; j < n; ++j)
+            a[k][j] = std::pow(t, j);
+        a[k][n] = std::pow(1.5 + t, power);
+    }
+    // Gaussian elimination with partial pivoting; the system is small and well conditioned.
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < n; ++row)
+            if (std::abs(a[row][col]) > std::abs(a[pivot][col]))
+                pivot = row;
+        std::swap(a[col], a[pivot]);
+        for (int row = 0; row < n; ++row) {
+            if (row == col)
+                continue;
+            const double f = a[row][col] / a[col][col];
+            for (int j = col; j <= n; ++j)
+                a[row][j] -= f * a[col][j];
+        }
+    }
+    std::array<float, 4> c{};
+    for (int j = 0; j < n; ++j)
+        c[static_cast<std::size_t>(j)] = static_cast<float>(a[j][n] / a[j][j]);
+    return c;
+}
+
 // Bounded so that the fixed-point sums cannot overflow, whatever the settings.
 std::int32_t fixedPoint(double v, double scale, std::int32_t bound) {
     const double scaled =
@@ -132,7 +164,7 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
         affineBias_[static_cast<std::size_t>(out)] =
             fixedPoint(affine.t[out], perUnit, 1 << 28) + (1 << (kAffineShift - 1));
     }
-    gammaTable_.resize(kGammaIndexMax + 1);
+    gammaTable_.assign(kGammaIndexMax + 2, 0);
     for (int i = 0; i <= kGammaIndexMax; ++i) {
         const double g = gammaOf(static_cast<double>(i) / kGammaIndexMax, power);
         gammaTable_[static_cast<std::size_t>(i)] =
@@ -144,6 +176,20 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
         for (int j = 0; j < 3; ++j)
             hueMatrix_[static_cast<std::size_t>(i * 3 + j)] =
                 fixedPoint(hue[i][j], hueScale, 1 << 20);
+
+    if (power >= colorkernels::kMinPower && power <= colorkernels::kMaxPower) {
+        vector_.affine = affineMatrix_;
+        vector_.bias = affineBias_;
+        vector_.power = powerPolynomial(power);
+        for (int e = 0; e < 14; ++e)
+            vector_.octave[static_cast<std::size_t>((127 + e) & 15)] =
+                static_cast<float>(std::pow(std::ldexp(1.0, e) / kGammaIndexMax, power) * 255.0);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                vector_.hue[static_cast<std::size_t>(i * 3 + j)] = static_cast<float>(hue[i][j]);
+        vector_.hueIsIdentity = hueIsIdentity_;
+        hasVectorStages_ = true;
+    }
 }
 
 std::shared_ptr<const ColorFilterChain> ColorFilterChain::make(const ColorSettings& settings) {
@@ -204,7 +250,7 @@ inline std::uint32_t hueByte(std::int32_t sum) {
 
 } // namespace
 
-void ColorFilterChain::applyRows(std::uint32_t* pixels, qsizetype count) const {
+void ColorFilterChain::applyPortable(std::uint32_t* pixels, qsizetype count) const {
     if (kind_ == Kind::PerChannel) {
         const auto& tr = channelTable_[0];
         const auto& tg = channelTable_[1];
@@ -259,19 +305,38 @@ void ColorFilterChain::applyRows(std::uint32_t* pixels, qsizetype count) const {
     }
 }
 
-void ColorFilterChain::apply(QImage& image) const {
+bool ColorFilterChain::hasVectorCode() {
+    return colorkernels::haveVectorUnit();
+}
+
+void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
+    if (kind_ == Kind::Identity || count <= 0)
+        return;
+    qsizetype done = 0;
+    // A chain of one table per channel is already as fast as loads go.
+    if (code == Code::Fastest && hasVectorStages_ && colorkernels::haveVectorUnit())
+        done = colorkernels::applyAvx2(vector_, pixels, count);
+    applyPortable(pixels + done, count - done);
+}
+
+void ColorFilterChain::apply(QImage& image, Code code) const {
     if (image.isNull() || kind_ == Kind::Identity)
         return;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_RGB32);
     const qsizetype width = image.width();
+    // One call for the whole picture when its rows follow each other without a gap.
+    if (image.bytesPerLine() == width * 4) {
+        applyToPixels(reinterpret_cast<std::uint32_t*>(image.bits()), width * image.height(), code);
+        return;
+    }
     for (int y = 0; y < image.height(); ++y)
-        applyRows(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width);
+        applyToPixels(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, code);
 }
 
-QImage ColorFilterChain::applied(const QImage& image) const {
+QImage ColorFilterChain::applied(const QImage& image, Code code) const {
     QImage copy = image;
-    apply(copy);
+    apply(copy, code);
     return copy;
 }
 

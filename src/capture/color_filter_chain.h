@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/color_filter_chain_kernels.h"
+
 #include <QImage>
 #include <QRgb>
 
@@ -51,11 +53,20 @@ public:
     // True when the chain leaves every pixel as it is, so callers may skip it.
     bool isIdentity() const { return kind_ == Kind::Identity; }
 
+    // Which code adjusts the pixels: the portable code (the reference the other is held to), or
+    // the fastest this processor runs (AVX2 where it has it, for the chains that mix channels),
+    // whose bytes are within one step of the portable code's.
+    enum class Code { Portable, Fastest };
+    // True when Fastest runs other code than Portable on this processor.
+    static bool hasVectorCode();
+
     // Adjusts the picture in place. Format_RGB32 and Format_ARGB32 are adjusted as they are (alpha
     // is kept); any other format is converted to Format_RGB32 first. A null image stays null.
-    void apply(QImage& image) const;
+    void apply(QImage& image, Code code = Code::Fastest) const;
     // A copy of the picture, adjusted.
-    QImage applied(const QImage& image) const;
+    QImage applied(const QImage& image, Code code = Code::Fastest) const;
+    // Adjusts 0xAARRGGBB words in place (a few rows of a picture while they are in the cache).
+    void applyToPixels(std::uint32_t* pixels, qsizetype count, Code code = Code::Fastest) const;
 
     // The exact result for one pixel, computed in floating point (the definition the lookup
     // tables approximate).
@@ -64,19 +75,22 @@ public:
 private:
     enum class Kind { Identity, PerChannel, General };
 
-    void applyRows(std::uint32_t* pixels, qsizetype count) const;
+    void applyPortable(std::uint32_t* pixels, qsizetype count) const;
 
     ColorSettings settings_;
     Kind kind_ = Kind::Identity;
     // PerChannel: one table per channel, input byte to output byte.
     std::array<std::array<std::uint8_t, 256>, 3> channelTable_{};
     // General: the folded affine stages in fixed point, the gamma table over the clamped affine
-    // result, and the hue rotation in fixed point.
+    // result (one entry of padding at the end), and the hue rotation in fixed point.
     std::array<std::int32_t, 9> affineMatrix_{};
     std::array<std::int32_t, 3> affineBias_{};
     std::vector<std::uint16_t> gammaTable_;
     std::array<std::int32_t, 9> hueMatrix_{};
     bool hueIsIdentity_ = true;
+    // General chains with a gamma power the vector code follows closely.
+    colorkernels::VectorStages vector_;
+    bool hasVectorStages_ = false;
 };
 
 using ColorFilterChainPtr = std::shared_ptr<const ColorFilterChain>;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -132,6 +133,77 @@ TEST(ColorFilterChain, LookupTablesFollowTheExactArithmetic) {
     };
     for (const Case& c : cases)
         EXPECT_LE(worstError(c.settings), 1) << c.name;
+}
+
+// Largest channel difference between two pictures of one size; alpha must be equal.
+int worstDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAlpha(a.pixel(x, y)) != qAlpha(b.pixel(x, y)))
+                return 256;
+            worst = std::max(worst, maxChannelDifference(a.pixel(x, y), b.pixel(x, y)));
+        }
+    return worst;
+}
+
+TEST(ColorFilterChain, VectorCodeFollowsThePortableCode) {
+    if (!ColorFilterChain::hasVectorCode())
+        GTEST_SKIP() << "this processor has no vector code";
+    auto make = [](float sat, float bright, float con, float r, float g, float b, float gam,
+                   float hueDegrees) {
+        ColorSettings s;
+        s.saturation = sat;
+        s.brightness = bright;
+        s.contrast = con;
+        s.redGainVector = {r, 0, 0, 0};
+        s.greenGainVector = {0, g, 0, 0};
+        s.blueGainVector = {0, 0, b, 0};
+        s.gamma = gam;
+        s.hue = static_cast<float>(hueDegrees / 180.0 * std::numbers::pi);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        ColorSettings settings;
+    };
+    const Case cases[] = {
+        {"per channel", make(1, 0.1f, 1.3f, 1.2f, 0.9f, 0.7f, 1.4f, 0)},
+        {"saturation, no hue", make(1.7f, 0, 1, 1, 1, 1, 0.8f, 0)},
+        {"hue only", make(1, 0, 1, 1, 1, 1, 1, 45)},
+        {"everything", make(1.3f, 0.05f, 1.6f, 1.4f, 0.8f, 1.2f, 2.2f, -100)},
+        {"lowest gamma of the sheet", make(1.2f, 0, 1, 1, 1, 1, 0.1f, 30)},
+        {"highest gamma of the sheet", make(0.8f, 0.1f, 1.2f, 1, 1, 1, 3.0f, -30)},
+        {"gamma past the polynomial", make(1.2f, 0, 1, 1, 1, 1, 7.0f, 10)},
+        // Coefficients too large for 16 bits take the 32-bit multiplies.
+        {"extremes", make(2, 1, 4, 2, 0, 2, 3, 180)},
+        {"large negative terms", make(0, -1, 4, 2, 2, 2, 0.5f, -179)},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColorFilterChain chain(c.settings);
+        // Odd widths leave a tail of fewer than 8 pixels; the padded picture has rows with gaps.
+        for (const QSize size : {QSize(61, 37), QSize(256, 64), QSize(7, 3)}) {
+            QImage input(size, QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y) {
+                auto* line = reinterpret_cast<std::uint32_t*>(input.scanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    line[x] = static_cast<std::uint32_t>(random());
+            }
+            const QImage portable = chain.applied(input, ColorFilterChain::Code::Portable);
+            EXPECT_LE(worstDifference(chain.applied(input), portable), 1)
+                << size.width() << "x" << size.height();
+
+            std::vector<uchar> padded(std::size_t(size.height()) * (size.width() * 4 + 12));
+            QImage gappy(padded.data(), size.width(), size.height(), size.width() * 4 + 12,
+                         QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y)
+                std::memcpy(gappy.scanLine(y), input.scanLine(y), std::size_t(size.width()) * 4);
+            chain.apply(gappy);
+            EXPECT_LE(worstDifference(gappy, portable), 1);
+        }
+    }
 }
 
 TEST(ColorFilterChain, FormatsAndNullPictures) {

@@ -123,6 +123,45 @@ TEST(SnapshotWriter, NamesComeFromTheTimeStampOrTheReplacedPicture) {
     EXPECT_EQ(replaced.baseName, "old.name");
 }
 
+TEST(SnapshotWriter, ThePngHoldsThePictureExactly) {
+    // Noise, flat areas and every byte value, with and without alpha.
+    QImage opaque(301, 77, QImage::Format_RGB32);
+    QImage translucent(64, 33, QImage::Format_ARGB32);
+    std::uint32_t seed = 5;
+    for (QImage* image : {&opaque, &translucent})
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const QRgb noise = seed >> 8;
+                image->setPixel(
+                    x, y,
+                    y < 10 ? qRgba(x & 255, 255 - (x & 255), 40, (x * 3) & 255)
+                           : qRgba(qRed(noise), qGreen(noise), qBlue(noise), int(seed >> 24)));
+            }
+    struct Case {
+        const char* name;
+        QImage picture;
+        QImage expected;
+    };
+    QImage rgb888(20, 10, QImage::Format_RGB888);
+    rgb888.fill(QColor(10, 200, 30));
+    const Case cases[] = {
+        {"opaque", opaque, opaque},
+        {"alpha kept", translucent, translucent},
+        {"other formats go as RGB", rgb888, rgb888.convertToFormat(QImage::Format_RGB32)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = SnapshotWriter::encodePng(c.picture);
+        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(png, "PNG"));
+        EXPECT_EQ(read.hasAlphaChannel(), c.expected.hasAlphaChannel());
+        EXPECT_EQ(read.convertToFormat(c.expected.format()), c.expected);
+    }
+    EXPECT_TRUE(SnapshotWriter::encodePng(QImage()).isEmpty());
+}
+
 TEST_F(SnapshotSaving, APictureItsThumbnailAndItsRecordAreMadeInOrder) {
     snapshots.setLiveMagnification([] { return 52.5f; });
     int stillRequests = 0;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvarion::colorkernels {
+
+// The gamma table's index range over [0, 1]; the affine sums carry kAffineShift more bits. The
+// gamma values feeding the hue rotation run to kGammaOne; the hue sums carry kHueShift bits.
+constexpr int kGammaIndexMax = 16383;
+constexpr int kAffineShift = 8;
+constexpr std::int32_t kGammaOne = 32767;
+constexpr int kHueShift = 20;
+
+// The colour chain as its vector code takes it, in single precision. The colour matrix is the
+// portable code's integers, down to the same gamma index i; gamma is computed rather than looked
+// up: with i = 2^e × m (m in [1, 2)), (i / kGammaIndexMax)^p × 255 = octave[e] × m^p, and m^p is
+// a cubic. ColorFilterChain fills these in for the gamma powers the cubic follows closely
+// (kMinPower to kMaxPower, the colour sheet's range).
+struct VectorStages {
+    std::array<std::int32_t, 9> affine{}; // out channel × 3 + in channel (red, green, blue)
+    std::array<std::int32_t, 3> bias{};   // rounding included
+    // Indexed by the low four bits of the single-precision exponent of i (i = 1 has 127); entry
+    // 14 (exponent 126, i below 1) is 0.
+    std::array<float, 16> octave{};
+    // m^p as c0 + c1 t + c2 t^2 + c3 t^3 with t = m - 1.5.
+    std::array<float, 4> power{};
+    std::array<float, 9> hue{};
+    bool hueIsIdentity = true;
+};
+
+constexpr double kMinPower = 0.1;
+constexpr double kMaxPower = 3.0;
+
+// True when this processor runs the vector code (AVX2 and FMA).
+bool haveVectorUnit();
+
+// Adjusts whole groups of 8 pixels (0xAARRGGBB words) and returns how many it did; the caller
+// adjusts the rest. Each byte is within one step of the portable code's.
+std::ptrdiff_t applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
+
+} // namespace kelvarion::colorkernels
