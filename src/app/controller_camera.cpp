@@ -2,14 +2,17 @@
 
 #include "app/kelvarion_main_window.h"
 #include "app/user_preferences.h"
+#include "camera/button/snap_key_menu.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/process_state.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,6 +26,15 @@ ControllerCamera::ControllerCamera(Services services)
     , lighting_({&processState(), services.settings, &services.preferences->lastVexSettings(),
                  services.pauser, services.scheduler, nullptr},
                 lightingHooks())
+    , button_({services.scheduler, &processState(), services.settings,
+               [this] { return session_.firstLEDControl(); },
+               [this] {
+                   return session_.firstZoqVexAxiControl();
+               }})
+    , exposure_({services.scheduler, services.pauser,
+                 [this] {
+                     return session_.firstLEDControl();
+                 }})
     , snapshots_(*this) {
     host_.hooks().turnFirstDeviceLEDOn = [this] {
         lighting_.turnFirstDeviceLEDOn();
@@ -32,7 +44,28 @@ ControllerCamera::ControllerCamera(Services services)
     };
     host_.hooks().releaseLightingWindow = [this] {
         lighting_.releaseLightingWindow();
+        // The button poll of the camera ends with its device objects.
+        button_.stop();
     };
+    host_.hooks().snapKeySwitchTimer = [this] {
+        button_.snapKeySwitchTimer();
+    };
+    host_.hooks().addSnapKeyMenuOptions = [this] {
+        // deviceSnapKeySupported, with a camera connected.
+        SnapKeyMenu::addSnapKeyMenuOptions(host_.cameraMenu(), button_, [this] {
+            const ProcessState& state = processState();
+            return state.microscopeConnected && state.snapKeySupported && host_.mainWindowIsKey();
+        });
+    };
+    QObject::connect(&button_, &CaptureButtonPoller::snapshotRequested, &connections_,
+                     [this](int channel) { snapshots_.takeSnapshotFromChannel(channel); });
+    QObject::connect(&button_, &CaptureButtonPoller::freezeRequested, &connections_,
+                     [this](int channel) { session_.freezeImageForChannel(channel); });
+    QObject::connect(&button_, &CaptureButtonPoller::magnificationRead, &connections_,
+                     [this](int device, float magnification) {
+                         if (device == 1)
+                             session_.setLiveMagnificationLevelFirstDevice(magnification);
+                     });
     host_.hooks().shutterSoundLoaded = [this](ShutterSound* sound) {
         snapshots_.setShutterSound(sound);
     };
@@ -60,7 +93,11 @@ CameraLighting::Hooks ControllerCamera::lightingHooks() {
     hooks.firstOrvaKestUSBProductID = [this] {
         return session_.firstOrvaKestUSBProductID();
     };
-    // The exposure window is not built yet: no exposure menu.
+    hooks.addAutoExposureMenuForPID = [this](int pid) {
+        if (!session_.autoExposureMenuAdded())
+            session_.setAutoExposureMenuAdded(
+                exposure_.addAutoExposureMenuForPID(pid, host_.cameraMenu()));
+    };
     return hooks;
 }
 
@@ -69,8 +106,20 @@ void ControllerCamera::setMainWindow(KelvarionMainWindow* window) {
     host_.setWindow(window);
     lighting_.setMainWindow(window);
     lighting_.setToggleLEDButton(window ? window->toggleLEDButton() : nullptr);
+    exposure_.setMainWindow(window);
     if (!window)
         return;
+    QObject::connect(&button_, &CaptureButtonPoller::snapKeyStatusMessageChanged, &connections_,
+                     [window = QPointer<KelvarionMainWindow>(window)](int code) {
+                         if (window)
+                             window->microscopeDrawView()->setSnapKeyStatusMessage(code);
+                     });
+    QObject::connect(
+        &button_, &CaptureButtonPoller::magnificationRead, &connections_,
+        [window = QPointer<KelvarionMainWindow>(window)](int, float, const QString& text) {
+            if (window)
+                window->realtimeMagnificationText()->setText(text);
+        });
     QObject::connect(window->snapshotButton(), &QPushButton::clicked, &connections_,
                      [this] { snapshots_.takeSnapshot(); });
     QObject::connect(window->toggleLEDButton(), &QPushButton::clicked, &connections_,

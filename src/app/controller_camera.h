@@ -2,6 +2,8 @@
 
 #include "app/camera_session.h"
 #include "app/main_window_camera_host.h"
+#include "camera/capture_button_poller.h"
+#include "camera/exposure/camera_exposure.h"
 #include "camera/lighting/camera_lighting.h"
 #include "platform/notification_center.h"
 #include "snapshot/snapshot_controller.h"
@@ -69,6 +71,8 @@ public:
     SnapshotController& snapshots() { return snapshots_; }
     MainWindowCameraHost& host() { return host_; }
     CameraLighting& lighting() { return lighting_; }
+    CaptureButtonPoller& button() { return button_; }
+    CameraExposure& exposure() { return exposure_; }
 
     // The snapshot's alert.
     void displayDestinationWarning(const QString& key) override;
@@ -83,6 +87,8 @@ private:
     MainWindowCameraHost host_;
     CameraSession session_;
     CameraLighting lighting_;
+    CaptureButtonPoller button_;
+    CameraExposure exposure_;
     SnapshotController snapshots_;
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
     std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;
