@@ -1,4 +1,6 @@
 // The camera emulator's own parts, without a kernel: wire format, descriptors, payloads.
+#include "button_file_responder.h"
+#include "camera_model.h"
 #include "camera_profile.h"
 #include "capture/frame_decoder.h"
 #include "emulated_camera.h"
@@ -9,7 +11,9 @@
 #include "uvc_descriptors.h"
 #include "uvc_streamer.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +318,27 @@ TEST(FaultyResponder, ChangesOnlyTheLastByteOfExtensionUnitReads) {
     EXPECT_EQ(data, (std::array<std::uint8_t, 2>{0x11, 0x11 ^ 0x5a}));
     faulty.handle({0xC1, 0x00, 0x1005, 0x0000}, data);
     EXPECT_EQ(data, (std::array<std::uint8_t, 2>{0x11, 0x11})) << "GPIO reads stay right";
+}
+
+TEST(ButtonFileResponder, TheButtonIsHeldWhileTheFileExists) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("button"));
+    ButtonFileResponder camera(makeCameraModel(0x09E0), path.toStdString());
+    // The bridge register that the product's scheme reads the button from.
+    const auto pressed = [&] {
+        std::array<std::uint8_t, 3> select{0x08, 0x06, 0x02};
+        camera.handle({0x21, 0x01, 0x0A00, 0x0400}, select);
+        std::array<std::uint8_t, 2> value{};
+        camera.handle({0xA1, 0x81, 0x0A00, 0x0400}, value);
+        return (value[0] & 0x10) != 0;
+    };
+    EXPECT_FALSE(pressed());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(pressed());
+    ASSERT_TRUE(file.remove());
+    EXPECT_FALSE(pressed());
 }
 
 } // namespace
