@@ -1,5 +1,6 @@
 // The camera on the guest's real USB stack: the emulated camera attached through vhci-hcd,
 // reached through usbfs, libusb and libuvc exactly as the application reaches a camera.
+#include "camera/auto_exposure.h"
 #include "camera/camera_setup.h"
 #include "camera/capture_button_poller.h"
 #include "camera/find_connected_cameras.h"
@@ -437,6 +438,44 @@ TEST_F(HardwareCamera, SwitchesFormatWhileStreaming) {
     }
     EXPECT_EQ(kinds, "myM") << "m: 320x240 MJPEG, y: 320x240 YUV, M: 640x480 MJPEG";
     frameNumbers(frames);
+}
+
+// The exposure window's requests of both modes: defaults, the switch to manual with its sensor
+// reads, two shutter moves, the ISO and back to automatic.
+void runExposureWindow(AutoExposure& exposure) {
+    exposure.sendDefaults();
+    exposure.lumaShutterSliderMoved(150);
+    exposure.changeMode(AutoExposure::kManual);
+    exposure.setAutoExposureOff();
+    exposure.lumaShutterSliderMoved(12);
+    exposure.lumaShutterSliderMoved(14);
+    exposure.isoSliderMoved(5);
+    exposure.changeMode(AutoExposure::kAutomatic);
+    exposure.setAutoExposureOn();
+}
+
+TEST_F(HardwareCamera, ExposureRequestsMatchTheSimulatedCamera) {
+    const std::optional<UsbDeviceInfo> info = camera();
+    ASSERT_TRUE(info);
+    const int pid = profile_.productId;
+    ASSERT_TRUE(AutoExposure::supportsAutoExposure(pid));
+    LEDControl led(&bus_);
+    ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, pid, info->locationId()), 0);
+    const std::size_t before = emu::RequestTranscript::readFile(env_.transcriptPath).size();
+    AutoExposure overUsb(pid, led.getDeviceInterface());
+    runExposureWindow(overUsb);
+    const std::vector<std::string> lines =
+        emu::RequestTranscript::readFile(env_.transcriptPath, before);
+    led.closeDeviceInterface();
+
+    const std::unique_ptr<sim::SimulatedCamera> model = emu::makeCameraModel(profile_.productId);
+    AutoExposure inProcess(pid, std::make_shared<sim::SimulatedControlChannel>(*model),
+                           model->pauser());
+    runExposureWindow(inProcess);
+    const std::string difference = transcriptDifference(lines, requestLines(model->transcript()));
+    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_EQ(overUsb.shutterString(), inProcess.shutterString());
+    EXPECT_EQ(overUsb.exposureReadBack(), true);
 }
 
 // The capture button on the real USB stack: held down on the emulated camera, read by the
