@@ -281,6 +281,8 @@ TEST_F(ControllerWiring, TheCameraButtonTakesPicturesAndThePollShowsTheMagnifica
             video_->deliverFrames(1);
             return pictures() == press;
         }));
+        // The save ends with its library record.
+        ASSERT_TRUE(spinUntil([&] { return system_.stillCompletionQueue()->pendingCount() == 0; }));
         camera_->setButtonPressed(false);
         scheduler_.advance(250ms);
     }
@@ -333,6 +335,7 @@ TEST_F(ControllerWiring, TheCameraButtonRecordsAndFreezesAsItsMenuSays) {
         return !processState().movieRecording;
     }));
     EXPECT_EQ(movies().size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return system_.stillCompletionQueue()->pendingCount() == 0; }));
 }
 
 TEST_F(ControllerWiring, TheExposureSheetComesWithTheLightingStartAndHoldsTheButtonPoll) {
