@@ -2,15 +2,18 @@
 
 #include "app/kelvarion_main_window.h"
 #include "app/user_preferences.h"
+#include "camera/button/snap_key_menu.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
+#include "liveview/kelvarion_draw_view.h"
 #include "platform/process_state.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
 #include "snapshot/shutter_sound.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,6 +27,15 @@ ControllerCamera::ControllerCamera(Services services)
     , lighting_({&processState(), services.settings, &services.preferences->lastVexSettings(),
                  services.pauser, services.scheduler, nullptr},
                 lightingHooks())
+    , button_({services.scheduler, &processState(), services.settings,
+               [this] { return setUp_.firstLEDControl(); },
+               [this] {
+                   return setUp_.firstZoqVexAxiControl();
+               }})
+    , exposure_({services.scheduler, services.pauser,
+                 [this] {
+                     return setUp_.firstLEDControl();
+                 }})
     , snapshots_(*this) {
     host_.connectTo(setUp_);
     QObject* context = &connections_;
@@ -31,16 +43,37 @@ ControllerCamera::ControllerCamera(Services services)
                      [this] { lighting_.turnFirstDeviceLEDOn(); });
     QObject::connect(&setUp_, &CameraSetUpController::ledsOffDue, context,
                      [this] { lighting_.toggleFirstDeviceLED(false); });
-    QObject::connect(&setUp_, &CameraSetUpController::lightingWindowReleaseDue, context,
-                     [this] { lighting_.releaseLightingWindow(); });
+    QObject::connect(&setUp_, &CameraSetUpController::lightingWindowReleaseDue, context, [this] {
+        lighting_.releaseLightingWindow();
+        // The button poll of the camera ends with its device objects.
+        button_.stop();
+    });
+    QObject::connect(&setUp_, &CameraSetUpController::buttonPollDue, context,
+                     [this] { button_.snapKeySwitchTimer(); });
+    QObject::connect(&setUp_, &CameraSetUpController::cameraButtonMenuDue, context, [this] {
+        // deviceSnapKeySupported, with a camera connected.
+        SnapKeyMenu::addSnapKeyMenuOptions(host_.cameraMenu(), button_, [this] {
+            const ProcessState& state = processState();
+            return state.microscopeConnected && state.snapKeySupported && host_.mainWindowIsKey();
+        });
+    });
+    QObject::connect(&button_, &CaptureButtonPoller::snapshotRequested, context,
+                     [this](int channel) { snapshots_.takeSnapshotFromChannel(channel); });
+    QObject::connect(&button_, &CaptureButtonPoller::freezeRequested, context,
+                     [this](int channel) { setUp_.freezeImageForChannel(channel); });
+    QObject::connect(&button_, &CaptureButtonPoller::magnificationRead, context,
+                     [this](int device, float magnification) {
+                         if (device == 1)
+                             setUp_.setLiveMagnificationLevelFirstDevice(magnification);
+                     });
     QObject::connect(&setUp_, &CameraSetUpController::shutterSoundDue, context, [this] {
         if (shutterSound_)
             return;
         shutterSound_ = std::make_unique<BundleShutterSound>();
         snapshots_.setShutterSound(shutterSound_.get());
     });
-    // The camera-button menu item, the native-size warning and the calibration window's camera
-    // come with the features that own them.
+    // The native-size warning and the calibration window's camera come with the features that
+    // own them.
     snapshots_.setCaptureImage([this] {
         if (SetUpCaptureController* av = setUp_.avFirstController())
             av->captureImage();
@@ -68,7 +101,11 @@ CameraLighting::Hooks ControllerCamera::lightingHooks() {
     hooks.firstOrvaKestUSBProductID = [this] {
         return setUp_.firstOrvaKestUSBProductID();
     };
-    // The exposure window is not built yet: no exposure menu.
+    hooks.addAutoExposureMenuForPID = [this](int pid) {
+        if (!setUp_.autoExposureMenuAdded())
+            setUp_.setAutoExposureMenuAdded(
+                exposure_.addAutoExposureMenuForPID(pid, host_.cameraMenu()));
+    };
     return hooks;
 }
 
@@ -77,8 +114,20 @@ void ControllerCamera::setMainWindow(KelvarionMainWindow* window) {
     host_.setWindow(window);
     lighting_.setMainWindow(window);
     lighting_.setToggleLEDButton(window ? window->toggleLEDButton() : nullptr);
+    exposure_.setMainWindow(window);
     if (!window)
         return;
+    QObject::connect(&button_, &CaptureButtonPoller::snapKeyStatusMessageChanged, &connections_,
+                     [window = QPointer<KelvarionMainWindow>(window)](int code) {
+                         if (window)
+                             window->microscopeDrawView()->setSnapKeyStatusMessage(code);
+                     });
+    QObject::connect(
+        &button_, &CaptureButtonPoller::magnificationRead, &connections_,
+        [window = QPointer<KelvarionMainWindow>(window)](int, float, const QString& text) {
+            if (window)
+                window->realtimeMagnificationText()->setText(text);
+        });
     QObject::connect(window->snapshotButton(), &QPushButton::clicked, &connections_,
                      [this] { snapshots_.takeSnapshot(); });
     QObject::connect(window->toggleLEDButton(), &QPushButton::clicked, &connections_,

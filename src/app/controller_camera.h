@@ -2,6 +2,8 @@
 
 #include "app/camera_set_up_controller.h"
 #include "app/main_window_camera_host.h"
+#include "camera/capture_button_poller.h"
+#include "camera/exposure/camera_exposure.h"
 #include "camera/lighting/camera_lighting.h"
 #include "library/movie_record.h"
 #include "platform/notification_center.h"
@@ -69,6 +71,8 @@ public:
     SnapshotController& snapshots() { return snapshots_; }
     MainWindowCameraHost& host() { return host_; }
     CameraLighting& lighting() { return lighting_; }
+    CaptureButtonPoller& button() { return button_; }
+    CameraExposure& exposure() { return exposure_; }
 
     // The snapshot's alert.
     void displayDestinationWarning(const QString& key);
@@ -83,6 +87,8 @@ private:
     MainWindowCameraHost host_;
     CameraSetUpController setUp_;
     CameraLighting lighting_;
+    CaptureButtonPoller button_;
+    CameraExposure exposure_;
     SnapshotController snapshots_;
     std::unique_ptr<ShutterSound> shutterSound_; // made at the first camera set-up
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;

@@ -85,6 +85,11 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         emit microscopeStatusChanged(code);
         validateMenuItems();
     });
+    // The camera button's record action: a real-time movie without its sheet, or its stop.
+    connect(&camera_->button(), &CaptureButtonPoller::realTimeMovieStartRequested, this,
+            [this] { recording_->automaticallyStartRealTimeForFirstVideo(); });
+    connect(&camera_->button(), &CaptureButtonPoller::recordingStopRequested, this,
+            [this] { manuallyStopRecording(); });
     ProcessState& state = processState();
     state.connectedCameras.clear();
     state.microscopeConnected = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace kelvarion {
@@ -129,6 +130,8 @@ public:
     void clearDSP_ToUSB_Page();
     // Reads the latched camera button of the NoteJ cameras and clears the latch after a press.
     bool snapKeyPressedNoteJ();
+    // The same reading with its outcome: nothing when the latch could not be read.
+    std::optional<bool> readSnapKeyLatchNoteJ();
 
     // Unit-2 indirect registers on the kept interface: select a register by its two-byte
     // address, read its value (byte 0 of a two-byte GET_CUR into *value, left as preset when the

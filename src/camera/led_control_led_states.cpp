@@ -317,7 +317,7 @@ bool LEDControl::snapkeySwitchPressed(int gpioMode) {
             return pressed;
         }
         case 8:
-            return snapKeyPressedNoteJ();
+            return readSnapKeyLatchNoteJ();
         case 14: {
             std::array<std::uint8_t, 2> ask{0x85, 0x01};
             set_Cur_GPIO_NoteK(device, selector(2), kUnit4Index, ask);

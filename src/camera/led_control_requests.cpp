@@ -157,13 +157,18 @@ void LEDControl::clearDSP_ToUSB_Page() {
 }
 
 bool LEDControl::snapKeyPressedNoteJ() {
+    return readSnapKeyLatchNoteJ().value_or(false);
+}
+
+std::optional<bool> LEDControl::readSnapKeyLatchNoteJ() {
     if (!deviceInterface_)
-        return false;
+        return std::nullopt;
     constexpr std::uint16_t kIndex = 0x0300;
     std::array<std::uint8_t, 1> select{0x13};
     set_Cur_GPIO_NoteJ(deviceInterface_, 0x0201, kIndex, select);
     std::array<std::uint8_t, 1> latch{0xFF};
-    get_Cur_GPIO_NoteJ(deviceInterface_, kGetCur, 0x0201, kIndex, latch);
+    if (get_Cur_GPIO_NoteJ(deviceInterface_, kGetCur, 0x0201, kIndex, latch) != usbstatus::kSuccess)
+        return std::nullopt;
     if (latch[0] != 1)
         return false;
     std::array<std::uint8_t, 2> clear{0x13, 0x00};

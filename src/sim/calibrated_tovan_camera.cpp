@@ -45,6 +45,13 @@ std::unique_ptr<SimulatedCamera> makeCalibratedTovanCamera() {
     }
     camera->setBridgeRegister(0x070C, {0x00, 0x01});
     camera->setImageProcessorRegister(0x1700, {0x00, 0x54});
+    // The image sensor as its automatic exposure leaves it in daylight: frame length 0x0465 and
+    // no shortening of the exposure (1/30 s), gain 40 (ISO 400).
+    camera->setSensorRegister(0x0340, 0x04);
+    camera->setSensorRegister(0x0341, 0x65);
+    camera->setSensorRegister(0x0202, 0x00);
+    camera->setSensorRegister(0x0203, 0x00);
+    camera->setSensorRegister(0x301E, 40);
     return camera;
 }
 

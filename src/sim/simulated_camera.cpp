@@ -431,6 +431,17 @@ void SimulatedCamera::setButtonPressed(bool pressed) {
     buttonPressed_ = pressed;
     if (pressed)
         buttonLatch_ = 1;
+    // The button's bit in the registers of the other schemes: 0x1005 bits 1, 3 and 4; the
+    // indirect register 0x0207 bit 2, clear while pressed; bridge register 0x0608 bit 4.
+    constexpr std::uint8_t kGpioBits = 0x02 | 0x08 | 0x10;
+    const std::uint8_t gpioByte = gpio(0x1005);
+    gpio_[0x1005] =
+        pressed ? std::uint8_t(gpioByte | kGpioBits) : std::uint8_t(gpioByte & ~kGpioBits);
+    const std::uint8_t indirect = indirectRegister(0x0207);
+    indirect_[0x0207] = pressed ? std::uint8_t(indirect & ~0x04) : std::uint8_t(indirect | 0x04);
+    std::array<std::uint8_t, 2> bridge = bridgeRegister(0x0608);
+    bridge[0] = pressed ? std::uint8_t(bridge[0] | 0x10) : std::uint8_t(bridge[0] & ~0x10);
+    bridge_[0x0608] = bridge;
 }
 
 void SimulatedCamera::failWhere(RequestMatcher matcher, int status, int count) {

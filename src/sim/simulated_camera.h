@@ -71,8 +71,10 @@ public:
     void setProbeAnswer(std::array<std::uint8_t, 26> answer) { probe_ = answer; }
     // The payload last written with SET_CUR to a unit and wValue (LED scheme registers).
     std::optional<std::vector<std::uint8_t>> lastSet(std::uint8_t unit, std::uint16_t value) const;
-    // The camera button, as the unit-3 latch and the unit-4 button reads report it.
+    // The camera button, as every GPIO scheme reads it: the unit-3 latch (set by a press), the
+    // unit-4 button reads and the button bits of the GPIO, indirect and bridge registers.
     void setButtonPressed(bool pressed);
+    bool buttonPressed() const { return buttonPressed_; }
     // The byte the unit-3 button latch answers (1 after a press, 0 once cleared).
     void setButtonLatch(std::uint8_t value) { buttonLatch_ = value; }
 

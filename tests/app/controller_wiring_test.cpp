@@ -2,11 +2,15 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
+#include "camera/capture_button_poller.h"
+#include "camera/exposure/auto_exposure_controller.h"
+#include "camera/exposure/camera_exposure.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
+#include "platform/main_thread.h"
 #include "platform/plist_codec.h"
 #include "platform/power/power_service.h"
 #include "platform/settings_store.h"
@@ -15,6 +19,7 @@
 #include "recording/movie_thumbnail.h"
 #include "recording/real_time_recorder.h"
 #include "recording/recording_actions.h"
+#include "sim/simulated_camera.h"
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 #include "simulated_application.h"
@@ -41,6 +46,7 @@ protected:
         device.productId = product;
         if (!name.isEmpty())
             device.productName = name;
+        camera_ = std::dynamic_pointer_cast<sim::SimulatedCamera>(device.responder);
         const UsbDeviceInfo camera = bus_.addDevice(device);
         video_ = provider_.attachVideo(camera.locationId());
         makeController();
@@ -84,6 +90,7 @@ protected:
     }
 
     QWidget other_;
+    std::shared_ptr<sim::SimulatedCamera> camera_;
 };
 
 TEST_F(ControllerWiring, EscInTheMainWindowStopsARecordingAndItsMovieIsStored) {
@@ -234,6 +241,138 @@ TEST_F(ControllerWiring, TheCaptureMenuTakesAPictureAndFreezesOnlyWhenItMay) {
     for (QAction* item : {window_.capturePictureAction(), window_.captureRealTimeMovieAction(),
                           window_.captureTimeLapseMovieAction(), window_.freezeAction()})
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The camera menu's item with this tag.
+QAction* cameraMenuItem(KelvarionMainWindow& window, int tag) {
+    for (QAction* action : window.controlResolutionMenu()->actions())
+        if (action->data().toInt() == tag)
+            return action;
+    return nullptr;
+}
+
+// The demo camera reads its button through bridge register 0x0608.
+long buttonReadings(const sim::SimulatedCamera& camera) {
+    const std::vector<std::string> lines = camera.transcript().lines();
+    return std::count(lines.begin(), lines.end(), "SET u4 0A00: 08 06 02");
+}
+
+TEST_F(ControllerWiring, TheCameraButtonTakesPicturesAndThePollShowsTheMagnification) {
+    start();
+    ASSERT_NE(cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag), nullptr);
+    scheduler_.advance(2s); // the lighting start, then the first tick of the poll
+    ASSERT_TRUE(spinUntil([&] { return !window_.realtimeMagnificationText()->text().isEmpty(); }));
+    EXPECT_EQ(
+        window_.realtimeMagnificationText()->text(),
+        CaptureButtonPoller::magnificationText(1, cameraSetUp().liveMagnificationLevelFirstDevice()));
+    EXPECT_EQ(buttonReadings(*camera_), 1);
+
+    const QDir album(processState().currentAlbumFolder.get());
+    const auto pictures = [&] {
+        return album.entryList({"*.png"}, QDir::Files).size();
+    };
+    for (int press = 1; press <= 2; ++press) {
+        camera_->setButtonPressed(true);
+        scheduler_.advance(250ms);
+        ASSERT_TRUE(spinUntil([&] {
+            video_->deliverFrames(1);
+            return pictures() == press;
+        }));
+        // The save ends with its library record.
+        ASSERT_TRUE(spinUntil([&] { return system_.stillCompletionQueue()->pendingCount() == 0; }));
+        camera_->setButtonPressed(false);
+        scheduler_.advance(250ms);
+    }
+    EXPECT_EQ(buttonReadings(*camera_), 5);
+}
+
+TEST_F(ControllerWiring, TheCameraButtonRecordsAndFreezesAsItsMenuSays) {
+    start();
+    QMenu* snapKey = cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag)->menu();
+    ASSERT_NE(snapKey, nullptr);
+    const auto choose = [&](qint64 tag) {
+        for (QAction* entry : snapKey->actions())
+            if (!entry->isSeparator() && entry->data().toLongLong() == tag)
+                entry->trigger();
+    };
+    const auto press = [&] {
+        camera_->setButtonPressed(true);
+        scheduler_.advance(250ms);
+        mainthread::runQueuedMainTasks();
+        camera_->setButtonPressed(false);
+        scheduler_.advance(250ms);
+    };
+    scheduler_.advance(2s);
+
+    choose(CaptureButtonPoller::kFreezeFrame);
+    press();
+    EXPECT_TRUE(processState().imageFrozen);
+    press();
+    EXPECT_FALSE(processState().imageFrozen);
+
+    // Double touch: the first press only prompts.
+    choose(CaptureButtonPoller::kRecordVideo);
+    choose(CaptureButtonPoller::kDoubleTouch);
+    EXPECT_EQ(settings_->integerForKey(names::pref::kSnapKeySetting), 0x22);
+    press();
+    EXPECT_EQ(window_.microscopeDrawView()->model().snapKeyStatusMessage(), 5);
+    EXPECT_FALSE(processState().movieRecording);
+    press();
+    EXPECT_EQ(window_.microscopeDrawView()->model().snapKeyStatusMessage(), -1);
+    ASSERT_TRUE(processState().movieRecording);
+    ASSERT_TRUE(spinUntil([&] {
+        video_->deliverFrames(1);
+        return controller_->currentMovieRecording()->realTime().movieWriter().framesWritten() >= 3;
+    }));
+    press();
+    EXPECT_EQ(window_.microscopeDrawView()->model().snapKeyStatusMessage(), 6);
+    press();
+    ASSERT_TRUE(spinUntil([&] {
+        video_->deliverFrames(1);
+        return !processState().movieRecording;
+    }));
+    EXPECT_EQ(movies().size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return system_.stillCompletionQueue()->pendingCount() == 0; }));
+}
+
+TEST_F(ControllerWiring, TheExposureSheetComesWithTheLightingStartAndHoldsTheButtonPoll) {
+    start();
+    EXPECT_EQ(cameraMenuItem(window_, CameraExposure::kAutoExposureTag), nullptr);
+    scheduler_.advance(2s);
+    QAction* item = cameraMenuItem(window_, CameraExposure::kAutoExposureTag);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(cameraSetUp().autoExposureMenuAdded());
+    const long before = buttonReadings(*camera_);
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        EXPECT_TRUE(scheduler_.modalSessionActive());
+        scheduler_.advance(1s);
+        EXPECT_EQ(buttonReadings(*camera_), before);
+        AutoExposureController* sheet = controller_->camera().exposure().autoExposureController();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), &window_);
+        sheet->closeAutoExposureWindow();
+    });
+    item->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(scheduler_.modalSessionActive());
+    // The tick held by the sheet runs now; the chain goes on.
+    EXPECT_EQ(buttonReadings(*camera_), before + 1);
+    scheduler_.advance(250ms);
+    EXPECT_EQ(buttonReadings(*camera_), before + 2);
+
+    // The camera's shut-down takes both items away and ends the poll.
+    controller_->closeVideoDevice();
+    EXPECT_EQ(cameraMenuItem(window_, CameraExposure::kAutoExposureTag), nullptr);
+    EXPECT_EQ(cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag), nullptr);
+    EXPECT_FALSE(controller_->camera().button().pollScheduled());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The camera emulator's own parts, without a kernel: wire format, descriptors, payloads.
+#include "button_file_responder.h"
+#include "camera_model.h"
 #include "camera_profile.h"
 #include "capture/frame_decoder.h"
 #include "emulated_camera.h"
@@ -10,7 +12,9 @@
 #include "uvc_descriptors.h"
 #include "uvc_streamer.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +356,27 @@ TEST(SilentResponder, LeavesRequestsUnansweredUntilTheHostUnlinksThem) {
     camera.submit(control(4));
     EXPECT_EQ(sink.urbs().size(), 2u);
     camera.disconnected();
+}
+
+TEST(ButtonFileResponder, TheButtonIsHeldWhileTheFileExists) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("button"));
+    ButtonFileResponder camera(makeCameraModel(0x09E0), path.toStdString());
+    // The bridge register that the product's scheme reads the button from.
+    const auto pressed = [&] {
+        std::array<std::uint8_t, 3> select{0x08, 0x06, 0x02};
+        camera.handle({0x21, 0x01, 0x0A00, 0x0400}, select);
+        std::array<std::uint8_t, 2> value{};
+        camera.handle({0xA1, 0x81, 0x0A00, 0x0400}, value);
+        return (value[0] & 0x10) != 0;
+    };
+    EXPECT_FALSE(pressed());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(pressed());
+    ASSERT_TRUE(file.remove());
+    EXPECT_FALSE(pressed());
 }
 
 } // namespace

@@ -56,11 +56,14 @@ server_listening() { : </dev/tcp/127.0.0.1/3240; }
 # $round_filter and leaves their exit code in $round_rc.
 round() {
     local name="$1" kind="$2" dir="$out/$1" emu_pid device port t0
+    # The tests hold the camera's capture button down by creating this file.
+    local button="/tmp/kelvarion-button-$1"
     shift 2
     mkdir -p "$dir"
+    rm -f "$button"
     t0=$EPOCHREALTIME
-    timeout 170 "$RIG_EMULATOR" --transfer "$kind" --transcript "$dir/transcript.txt" "$@" \
-        >"$dir/emulator.log" 2>&1 &
+    timeout 170 "$RIG_EMULATOR" --transfer "$kind" --transcript "$dir/transcript.txt" \
+        --button-file "$button" "$@" >"$dir/emulator.log" 2>&1 &
     emu_pid=$!
     round_rc=1
     if ! wait_for 10 server_listening; then
@@ -87,7 +90,7 @@ round() {
 
     set +e
     KELVARION_HW_KIND="$kind" KELVARION_HW_TRANSCRIPT="$dir/transcript.txt" \
-        KELVARION_HW_SERVER_PORT=3240 KELVARION_HW_BUSID=1-1 \
+        KELVARION_HW_SERVER_PORT=3240 KELVARION_HW_BUSID=1-1 KELVARION_HW_BUTTON_FILE="$button" \
         KELVARION_HW_STOPS_ANSWERING="$round_stops_answering" \
         timeout --kill-after=5 60 $debugger "$RIG_HW_TEST" \
         --gtest_output="xml:$dir/results.xml" $round_filter $RIG_GTEST_ARGS >"$dir/test.log" 2>&1

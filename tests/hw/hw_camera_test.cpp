@@ -1,5 +1,8 @@
 // The camera on the guest's real USB stack: the emulated camera attached through vhci-hcd,
 // reached through usbfs, libusb and libuvc exactly as the application reaches a camera.
+#include "camera/auto_exposure.h"
+#include "camera/camera_setup.h"
+#include "camera/capture_button_poller.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/led_control.h"
 #include "camera/zoq_vex_axi_control.h"
@@ -7,18 +10,25 @@
 #include "camera_profile.h"
 #include "capture/capture_device_format.h"
 #include "capture/frame_decoder.h"
+#include "capture/kelvarion_av_controller.h"
 #include "capture/uvc/uvc_capture_device_provider.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/process_state.h"
+#include "platform/scheduler.h"
+#include "platform/settings_store.h"
 #include "platform/usb/libusb_bus.h"
 #include "request_transcript.h"
 #include "rig_environment.h"
 #include "sim/simulated_control_channel.h"
+#include "snapshot/snapshot_controller.h"
 #include "time_code_reader.h"
 #include "vhci_port.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +38,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -493,6 +505,127 @@ TEST_F(HardwareCamera, SwitchesFormatWhileStreaming) {
     }
     EXPECT_EQ(kinds, "myM") << "m: 320x240 MJPEG, y: 320x240 YUV, M: 640x480 MJPEG";
     frameNumbers(frames);
+}
+
+// The exposure window's requests of both modes: defaults, the switch to manual with its sensor
+// reads, two shutter moves, the ISO and back to automatic.
+void runExposureWindow(AutoExposure& exposure) {
+    exposure.sendDefaults();
+    exposure.lumaShutterSliderMoved(150);
+    exposure.changeMode(AutoExposure::kManual);
+    exposure.setAutoExposureOff();
+    exposure.lumaShutterSliderMoved(12);
+    exposure.lumaShutterSliderMoved(14);
+    exposure.isoSliderMoved(5);
+    exposure.changeMode(AutoExposure::kAutomatic);
+    exposure.setAutoExposureOn();
+}
+
+TEST_F(HardwareCamera, ExposureRequestsMatchTheSimulatedCamera) {
+    const std::optional<UsbDeviceInfo> info = camera();
+    ASSERT_TRUE(info);
+    const int pid = profile_.productId;
+    ASSERT_TRUE(AutoExposure::supportsAutoExposure(pid));
+    LEDControl led(&bus_);
+    ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, pid, info->locationId()), 0);
+    const std::size_t before = emu::RequestTranscript::readFile(env_.transcriptPath).size();
+    AutoExposure overUsb(pid, led.getDeviceInterface());
+    runExposureWindow(overUsb);
+    const std::vector<std::string> lines =
+        emu::RequestTranscript::readFile(env_.transcriptPath, before);
+    led.closeDeviceInterface();
+
+    const std::unique_ptr<sim::SimulatedCamera> model = emu::makeCameraModel(profile_.productId);
+    AutoExposure inProcess(pid, std::make_shared<sim::SimulatedControlChannel>(*model),
+                           model->pauser());
+    runExposureWindow(inProcess);
+    const std::string difference = transcriptDifference(lines, requestLines(model->transcript()));
+    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_EQ(overUsb.shutterString(), inProcess.shutterString());
+    EXPECT_EQ(overUsb.exposureReadBack(), true);
+}
+
+// The capture button on the real USB stack: held down on the emulated camera, read by the
+// 0.25 s poll through usbfs, each press takes one picture from the camera's video into the album.
+TEST_F(HardwareCamera, AButtonPressTakesAPictureFromTheCameraVideo) {
+    ASSERT_FALSE(env_.buttonFile.empty()) << "KELVARION_HW_BUTTON_FILE is not set";
+    const auto hold = [&](bool down) {
+        if (down)
+            std::ofstream(env_.buttonFile).put('1');
+        else
+            std::filesystem::remove(env_.buttonFile);
+    };
+    hold(false);
+    const std::optional<UsbDeviceInfo> info = camera();
+    ASSERT_TRUE(info);
+    const int pid = profile_.productId;
+    const CameraSetup setup =
+        CameraSetup::forCamera(QString::fromStdString(profile_.productName), pid);
+    ASSERT_TRUE(setup.snapKeySupported);
+
+    ProcessState state;
+    state.snapKeySupported = true;
+    state.gpioMode = setup.gpioMode;
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Default/tn")));
+    state.currentAlbumFolder.set(home.filePath(QStringLiteral("Default")));
+    state.albumThumbnailFolder.set(home.filePath(QStringLiteral("Default/tn")));
+    SettingsStore settings(home.filePath(QStringLiteral("settings.plist")));
+
+    LEDControl led(&bus_);
+    ASSERT_EQ(led.openDeviceInterfaceForVID(profile_.vendorId, pid, info->locationId()), 0);
+    UvcCaptureDeviceProvider provider(bus_);
+    CaptureSystem system(provider);
+    const QVariantMap record{{QString::fromLatin1(names::kQeltVendorID), profile_.vendorId},
+                             {QString::fromLatin1(names::kQeltProductID), pid},
+                             {QString::fromLatin1(names::kQeltUSBLocationID), info->locationId()},
+                             {QString::fromLatin1(names::kQeltUSBProductName),
+                              QString::fromStdString(profile_.productName)}};
+    KelvarionAVController av(record, -1, system);
+    ASSERT_TRUE(av.selectedVideoDevice()) << "the capture layer does not take the camera";
+    av.setMicroscopeView(nullptr);
+
+    struct NoLibrary final : SnapshotHost {
+    } noLibrary;
+    SnapshotController snapshots(noLibrary, state);
+    snapshots.setCaptureImage([&] { av.captureImage(); });
+    std::atomic<int> saved{0};
+    ObserverRegistration captured(
+        NotificationCenter::defaultCenter(), QString::fromLatin1(names::kImageCaptured),
+        [&](const Notification& n) {
+            if (snapshots.processSnapshot(n.object.value<QImage>(), {}, pid) ==
+                SnapshotController::Outcome::Saved)
+                ++saved;
+        });
+    QtScheduler scheduler;
+    CaptureButtonPoller poller({&scheduler, &state, &settings, [&] { return &led; }, {}});
+    QObject::connect(&poller, &CaptureButtonPoller::snapshotRequested,
+                     [&](int channel) { snapshots.takeSnapshotFromChannel(channel); });
+    poller.snapKeySwitchTimer();
+
+    const QDir album(state.currentAlbumFolder.get());
+    for (int press = 1; press <= 2; ++press) {
+        progress(press == 1 ? "pressing the camera button" : "pressing it again");
+        hold(true);
+        ASSERT_TRUE(waitUntil([&] { return saved == press; }, 10s))
+            << "press " << press << " took no picture within 10 s";
+        // Held for a second: still one picture.
+        waitUntil([] { return false; }, 1s);
+        EXPECT_EQ(saved, press);
+        hold(false);
+        waitUntil([] { return false; }, 1s);
+    }
+    poller.stop();
+    av.closeVideoDevice();
+    led.closeDeviceInterface();
+
+    const QStringList pictures = album.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(pictures.size(), 2);
+    for (const QString& name : pictures) {
+        const QImage picture(album.filePath(name));
+        EXPECT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_GT(picture.width(), 0);
+    }
 }
 
 // Last: the camera goes away while it streams, and comes back.

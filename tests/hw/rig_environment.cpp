@@ -42,6 +42,9 @@ std::optional<RigEnvironment> RigEnvironment::fromEnvironment(std::string* error
     if (const char* busId = std::getenv("KELVARION_HW_BUSID")) {
         env.remoteBusId = busId;
     }
+    if (const char* button = std::getenv("KELVARION_HW_BUTTON_FILE")) {
+        env.buttonFile = button;
+    }
     return env;
 }
 

@@ -16,6 +16,8 @@ struct RigEnvironment {
     std::string transcriptPath;
     std::uint16_t serverPort = 3240;
     std::string remoteBusId = "1-1";
+    // The camera's capture button is held down while this file exists; empty: no button.
+    std::string buttonFile;
 
     // nullopt with *error set outside the rig.
     static std::optional<RigEnvironment> fromEnvironment(std::string* error);

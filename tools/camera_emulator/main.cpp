@@ -1,6 +1,7 @@
 // camera_emulator: one supported camera as a USB/IP server on a loopback port, for the
 // hardware rig (see tests/hw/rig.sh). Attach it with
 //   usbip attach -r 127.0.0.1 -b 1-1
+#include "button_file_responder.h"
 #include "camera_model.h"
 #include "camera_profile.h"
 #include "emulated_camera.h"
@@ -43,6 +44,7 @@ void usage(std::FILE* out) {
                  "  --stop-answering-after N\n"
                  "                          answer N camera-control requests, then none until\n"
                  "                          the camera is plugged in again\n"
+                 "  --button-file FILE      the capture button is held down while FILE exists\n"
                  "  --verbose               log every control request and unlink\n");
 }
 
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     bool haveProductId = false;
     std::string productName;
     std::string transcriptPath;
+    std::string buttonPath;
     bool fault = false;
     long answerBeforeSilence = -1;
     bool verbose = false;
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
             productName = value();
         } else if (arg == "--transcript") {
             transcriptPath = value();
+        } else if (arg == "--button-file") {
+            buttonPath = value();
         } else if (arg == "--fault") {
             const std::string v = value();
             if (v != "reply-byte") {
@@ -152,7 +157,13 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t pid = profile.productId;
     auto makeResponder = [&]() -> std::unique_ptr<sim::ControlResponder> {
-        std::unique_ptr<sim::ControlResponder> model = emu::makeCameraModel(pid);
+        std::unique_ptr<sim::SimulatedCamera> camera = emu::makeCameraModel(pid);
+        std::unique_ptr<sim::ControlResponder> model;
+        if (buttonPath.empty()) {
+            model = std::move(camera);
+        } else {
+            model = std::make_unique<emu::ButtonFileResponder>(std::move(camera), buttonPath);
+        }
         if (fault) {
             model = std::make_unique<emu::FaultyResponder>(std::move(model));
         }
