@@ -445,6 +445,8 @@ void KelvarionController::applicationWillTerminate() {
     // here, with its record. The camera is closed, so no other save can start.
     if (services_.captureSystem)
         services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
+    // Its record, and every other, is in the library files before the quit goes on.
+    camera_->flushLibraries();
     // Workers blocked on the main thread stop waiting; then every worker is joined.
     mainthread::beginQuitting();
     joinWorkerThreads();

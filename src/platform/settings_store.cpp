@@ -102,10 +102,16 @@ bool SettingsStore::contains(const QString& key) const {
 }
 
 bool SettingsStore::boolForKey(const QString& key) const {
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QString) // as the platform store reads "YES"/"1" strings
-        return v.toString().compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
-               v.toString().toLongLong() != 0;
+    return boolFromValue(object(key));
+}
+
+bool SettingsStore::boolFromValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        return text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+               text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 ||
+               text.toLongLong() != 0;
+    }
     return v.toBool();
 }
 

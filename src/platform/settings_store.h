@@ -35,6 +35,8 @@ public:
     std::optional<QVariant> storedValue(const QString& key) const;
     QVariant registeredValue(const QString& key) const;
     bool boolForKey(const QString& key) const;
+    // A value read as a BOOL: numbers, and "YES"/"1" strings as the platform store reads them.
+    static bool boolFromValue(const QVariant& value);
     qint64 integerForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;  // "" when absent or not a string

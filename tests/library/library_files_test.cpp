@@ -396,6 +396,7 @@ TEST_F(LibraryFiles, MovieRecordsAreAddedFoundAndReplaced) {
     const QString movie = dir.filePath("20240828_140509123.mov");
     ASSERT_TRUE(movies.addNewMovieData({movie, 2528, QString()}));
     ASSERT_TRUE(movies.addNewMovieData({dir.filePath("b.mov"), QString(), QString("preview")}));
+    ASSERT_TRUE(movies.flush());
     MovieClipsDataManager reopened(root());
     EXPECT_EQ(reopened.movieDataForFilename(movie)->value("ProductID").typeId(),
               QMetaType::LongLong);

@@ -37,6 +37,11 @@ public:
         while (filler.write(block) == block.size()) {
         }
     }
+    // Nothing can be created, renamed or written there any more.
+    bool remountReadOnly() {
+        return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     void makeRoom() { QFile::remove(dir_.filePath(QStringLiteral(".filler"))); }
 
 private:
