@@ -152,12 +152,12 @@ private:
         switch (v.typeId()) {
         case QMetaType::QVariantMap: {
             const QVariantMap& map = *static_cast<const QVariantMap*>(v.constData());
+            if (depth >= kMaxDepth)
+                return false;
             if (map.isEmpty()) {
                 empty(depth, "dict");
                 return true;
             }
-            if (depth >= kMaxDepth)
-                return false;
             indent(depth);
             out_ += "<dict>\n";
             for (auto it = map.begin(); it != map.end(); ++it) {
@@ -172,12 +172,12 @@ private:
         case QMetaType::QVariantList:
         case QMetaType::QStringList: {
             const QVariantList list = v.toList();
+            if (depth >= kMaxDepth)
+                return false;
             if (list.isEmpty()) {
                 empty(depth, "array");
                 return true;
             }
-            if (depth >= kMaxDepth)
-                return false;
             indent(depth);
             out_ += "<array>\n";
             for (const QVariant& item : list)
@@ -689,11 +689,11 @@ private:
                     continue;
                 }
                 if (name == "dict" || name == "array") {
+                    if (stack.size() >= std::size_t(kMaxDepth))
+                        return std::nullopt;
                     if (emptyForm) {
                         value = name == "dict" ? QVariant(QVariantMap()) : QVariant(QVariantList());
                     } else {
-                        if (stack.size() >= std::size_t(kMaxDepth))
-                            return std::nullopt;
                         stack.emplace_back();
                         stack.back().isDict = name == "dict";
                         continue;
