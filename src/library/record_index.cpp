@@ -5,7 +5,7 @@
 namespace kelvarion {
 
 void RecordIndex::add(const QString& text, qsizetype position) {
-    std::vector<qsizetype>& list = positions_[text];
+    auto& list = positions_[text];
     if (list.empty() || list.back() < position)
         list.push_back(position);
     else
@@ -16,7 +16,7 @@ void RecordIndex::remove(const QString& text, qsizetype position) {
     auto it = positions_.find(text);
     if (it == positions_.end())
         return;
-    std::vector<qsizetype>& list = *it;
+    auto& list = *it;
     const auto at = std::lower_bound(list.begin(), list.end(), position);
     if (at != list.end() && *at == position)
         list.erase(at);

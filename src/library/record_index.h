@@ -2,8 +2,7 @@
 
 #include <QHash>
 #include <QString>
-
-#include <vector>
+#include <QVarLengthArray>
 
 namespace kelvarion {
 
@@ -22,7 +21,8 @@ public:
     bool contains(const QString& text) const { return positions_.contains(text); }
 
 private:
-    QHash<QString, std::vector<qsizetype>> positions_;
+    // Most texts name one record: its position is kept without an allocation of its own.
+    QHash<QString, QVarLengthArray<qsizetype, 1>> positions_;
 };
 
 } // namespace kelvarion

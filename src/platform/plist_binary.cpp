@@ -13,9 +13,10 @@ namespace kelvarion::plist {
 
 namespace {
 
-// Values made in all; references may share sub-trees, so a small file could otherwise expand
-// without bound.
-constexpr qsizetype kValueBudget = 1 << 20;
+// Values made (keys included) per object of the file: references may share sub-trees, so a small
+// file could otherwise expand without bound. Writers share keys and equal values between records,
+// which a library of dictionaries needs about four times over.
+constexpr quint64 kValuesPerObject = 16;
 
 class BinaryReader {
 public:
@@ -73,6 +74,7 @@ private:
             return fail("bad offset table");
         tableOffset_ = tableOffset;
         objectsEnd_ = tableOffset;
+        budget_ = objectCount_ * kValuesPerObject + 1024;
         return convert(top);
     }
 
@@ -103,8 +105,8 @@ private:
     // A leaf value, or the start of a container (frame filled, value empty).
     std::optional<QVariant> object(quint64 number, Frame* container, bool* isContainer) {
         *isContainer = false;
-        if (++made_ > kValueBudget)
-            return fail("too many values");
+        if (++made_ > budget_)
+            return fail("too many values (shared sub-trees)");
         const auto offset = offsetOf(number);
         if (!offset)
             return fail("a reference outside the file");
@@ -273,7 +275,7 @@ private:
     quint64 size_;
     unsigned offsetSize_ = 0, refSize_ = 0;
     quint64 objectCount_ = 0, tableOffset_ = 0, objectsEnd_ = 0;
-    qsizetype made_ = 0;
+    quint64 made_ = 0, budget_ = 0;
     QString error_;
 };
 

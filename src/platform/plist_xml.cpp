@@ -626,6 +626,25 @@ private:
         return true;
     }
 
+    // A dictionary key; the few keys a file repeats in every record share one string.
+    std::optional<QString> knownKey() {
+        const char* start = p_;
+        const char* close = static_cast<const char*>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        if (close != nullptr) {
+            const QByteArrayView raw(start, close - start);
+            for (const auto& [bytes, key] : keys_)
+                if (raw == bytes && raw.size() > 0 &&
+                    std::string_view(close, std::size_t(end_ - close)).starts_with("</key>")) {
+                    p_ = close + 6;
+                    return key;
+                }
+        }
+        std::optional<QString> key = text("key");
+        if (key && close != nullptr && keys_.size() < 32)
+            keys_.emplace_back(QByteArray(start, close - start), *key);
+        return key;
+    }
+
     std::optional<QVariant> leaf(std::string_view name, bool emptyForm) {
         std::optional<QString> content;
         if (emptyForm)
@@ -681,7 +700,7 @@ private:
                 if (wantKey != (name == "key"))
                     return std::nullopt;
                 if (wantKey) {
-                    auto key = emptyForm ? std::optional<QString>(QString()) : text("key");
+                    auto key = emptyForm ? std::optional<QString>(QString()) : knownKey();
                     if (!key)
                         return std::nullopt;
                     stack.back().key = std::move(*key);
@@ -718,6 +737,7 @@ private:
 
     const char* p_;
     const char* end_;
+    std::vector<std::pair<QByteArray, QString>> keys_;
 };
 
 } // namespace
