@@ -31,52 +31,42 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 plist_t toNode(const QVariant& value, int depth = 0) {
     if (depth > kMaxDepth)
         return plist_new_string("");
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
+    switch (kindOf(value)) {
+    case Kind::Dictionary: {
         plist_t dict = plist_new_dict();
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
             plist_dict_set_item(dict, it.key().toUtf8().constData(), toNode(it.value(), depth + 1));
         return dict;
     }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
+    case Kind::Array: {
         plist_t array = plist_new_array();
         for (const QVariant& item : value.toList())
             plist_array_append_item(array, toNode(item, depth + 1));
         return array;
     }
-    case QMetaType::Bool:
+    case Kind::Boolean:
         return plist_new_bool(value.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Long:
+    case Kind::Integer:
         return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::ULong:
+    case Kind::UnsignedInteger:
         return plist_new_uint(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case Kind::Real:
         return plist_new_real(value.toDouble());
-    case QMetaType::QByteArray: {
+    case Kind::Data: {
         const QByteArray bytes = value.toByteArray();
         return plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size()));
     }
-    case QMetaType::QDateTime: {
+    case Kind::Date: {
         const qint64 ms = referenceDate().msecsTo(value.toDateTime());
         const auto seconds = static_cast<int32_t>(ms / 1000);
         const auto usec = static_cast<int32_t>((ms % 1000) * 1000);
         return plist_new_date(seconds, usec);
     }
-    default:
-        return plist_new_string(value.toString().toUtf8().constData());
+    case Kind::String:
+        break;
     }
+    return plist_new_string(value.toString().toUtf8().constData());
 }
 
 } // namespace

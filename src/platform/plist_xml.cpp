@@ -147,70 +147,65 @@ private:
         out_ += "/>\n";
     }
 
+    // A dictionary or array: "<name/>" when empty, else its items between its tags.
+    template <class Items>
+    bool container(int depth, const char* name, bool isEmpty, const Items& writeItems) {
+        if (depth >= kMaxDepth)
+            return false;
+        if (isEmpty) {
+            empty(depth, name);
+            return true;
+        }
+        indent(depth);
+        out_ += '<';
+        out_ += name;
+        out_ += ">\n";
+        if (!writeItems())
+            return false;
+        indent(depth);
+        out_ += "</";
+        out_ += name;
+        out_ += ">\n";
+        return true;
+    }
+
     // Depth: the container levels above the value (0 for the root).
     bool value(const QVariant& v, int depth) {
-        switch (v.typeId()) {
-        case QMetaType::QVariantMap: {
+        switch (kindOf(v)) {
+        case Kind::Dictionary: {
             const QVariantMap& map = *static_cast<const QVariantMap*>(v.constData());
-            if (depth >= kMaxDepth)
-                return false;
-            if (map.isEmpty()) {
-                empty(depth, "dict");
+            return container(depth, "dict", map.isEmpty(), [&] {
+                for (auto it = map.begin(); it != map.end(); ++it) {
+                    leaf(depth + 1, "key", it.key());
+                    if (!value(it.value(), depth + 1))
+                        return false;
+                }
                 return true;
-            }
-            indent(depth);
-            out_ += "<dict>\n";
-            for (auto it = map.begin(); it != map.end(); ++it) {
-                leaf(depth + 1, "key", it.key());
-                if (!value(it.value(), depth + 1))
-                    return false;
-            }
-            indent(depth);
-            out_ += "</dict>\n";
-            return true;
+            });
         }
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
+        case Kind::Array: {
             const QVariantList list = v.toList();
-            if (depth >= kMaxDepth)
-                return false;
-            if (list.isEmpty()) {
-                empty(depth, "array");
+            return container(depth, "array", list.isEmpty(), [&] {
+                for (const QVariant& item : list)
+                    if (!value(item, depth + 1))
+                        return false;
                 return true;
-            }
-            indent(depth);
-            out_ += "<array>\n";
-            for (const QVariant& item : list)
-                if (!value(item, depth + 1))
-                    return false;
-            indent(depth);
-            out_ += "</array>\n";
-            return true;
+            });
         }
-        case QMetaType::Bool:
+        case Kind::Boolean:
             empty(depth, v.toBool() ? "true" : "false");
             return true;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::Long:
+        case Kind::Integer:
             leafLatin1(depth, "integer", QByteArray::number(v.toLongLong()));
             return true;
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
-        case QMetaType::ULong:
+        case Kind::UnsignedInteger:
             // As libplist: one 64-bit integer, written signed.
             leafLatin1(depth, "integer", QByteArray::number(static_cast<qint64>(v.toULongLong())));
             return true;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case Kind::Real:
             leafLatin1(depth, "real", realText(v.toDouble()).toLatin1());
             return true;
-        case QMetaType::QByteArray: {
+        case Kind::Data: {
             indent(depth);
             out_ += "<data>\n";
             const QByteArray base64 = v.toByteArray().toBase64();
@@ -224,15 +219,16 @@ private:
             out_ += "</data>\n";
             return true;
         }
-        case QMetaType::QDateTime:
+        case Kind::Date:
             leafLatin1(
                 depth, "date",
                 v.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toLatin1());
             return true;
-        default:
+        case Kind::String:
             leaf(depth, "string", v.toString());
             return true;
         }
+        return false;
     }
 
     QByteArray& out_;
@@ -741,6 +737,40 @@ private:
 };
 
 } // namespace
+
+Kind kindOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return Kind::Dictionary;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return Kind::Array;
+    case QMetaType::Bool:
+        return Kind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+        return Kind::Integer;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+        return Kind::UnsignedInteger;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Kind::Real;
+    case QMetaType::QByteArray:
+        return Kind::Data;
+    case QMetaType::QDateTime:
+        return Kind::Date;
+    default:
+        return Kind::String;
+    }
+}
 
 QByteArray writeXml(const QVariant& root) {
     QByteArray out;

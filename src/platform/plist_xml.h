@@ -12,6 +12,10 @@ namespace kelvarion::plist {
 // application nest four levels at most, and no input may exhaust the stack.
 inline constexpr int kMaxDepth = 32;
 
+// What a QVariant is in a property list; anything else is written as its string.
+enum class Kind { Dictionary, Array, Boolean, Integer, UnsignedInteger, Real, Data, Date, String };
+Kind kindOf(const QVariant& value);
+
 // XML property lists, written byte for byte in libplist's layout (tabs, the Apple DOCTYPE) and
 // read by a one-pass scanner for such plain files, with QXmlStreamReader for any other XML.
 // Numbers never depend on the process locale. Thread: any.
