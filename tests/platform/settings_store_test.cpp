@@ -135,3 +135,18 @@ TEST(ArchiveCodec, ColoursAndValuesRoundTripAndForeignDataIsRefused) {
     EXPECT_FALSE(
         kelvarion::unarchiveValue(kelvarion::archiveValue(formats), QMetaType::QVariantList));
 }
+
+TEST(SettingsStore, AFullDiskIsToldAsSuchAndTheFileStaysWhole) {
+    kelvarion::testing::TinyDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const QString path = disk.filePath("settings.plist");
+    SettingsStore store(path);
+    store.setString("FontName", "Monaco");
+    disk.fill();
+    kelvarion::LogCapture log;
+    store.setString("FontName", QString(8192, 'x'));
+    EXPECT_EQ(log.lines(), QStringList("Failed to write the settings file " + path +
+                                       ": The disk is full (" + disk.path() + ")."));
+    EXPECT_EQ(SettingsStore(path).stringForKey("FontName"), "Monaco");
+}
