@@ -81,6 +81,16 @@ TEST(PlistXml, WritesWhatLibplistWritesAndReadsWhatLibplistWrote) {
     {
         const CNumeric c;
         EXPECT_EQ(ours.toStdString(), libplistXml(tree).toStdString());
+        // libplist's parser reads it to the same tree (seen through its binary form).
+        plist_t node = nullptr;
+        plist_from_xml(ours.constData(), uint32_t(ours.size()), &node);
+        ASSERT_NE(node, nullptr);
+        char* binary = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(node, &binary, &length);
+        EXPECT_EQ(plist::readBinary(QByteArray(binary, qsizetype(length))), tree);
+        plist_to_bin_free(binary);
+        plist_free(node);
     }
     // Both readers give the tree back, from this writer's bytes as from libplist's.
     EXPECT_EQ(plist::readXml(ours), tree);
