@@ -36,6 +36,8 @@ LibraryStore::LibraryStore(const Layout& layout, const QString& folder)
 }
 
 LibraryStore::~LibraryStore() {
+    // Whoever would be told may be going too: a last failure is only logged.
+    failureHandler_ = nullptr;
     flush();
 }
 
