@@ -21,6 +21,9 @@ namespace {
 
 // A tree with every type the files hold, and the text that trips writers: markup characters,
 // quotes, a tab, a line feed, non-ASCII text and an astral character.
+const char kBlob[] = "\x00\x01\xFFsome bytes that take more than one line of base64 text in the "
+                     "file, indented";
+
 QVariant everyType() {
     QVariantMap record{
         {"ImageFilename", QString::fromUtf8("/home/u/Pictures/OrvaKest/Caf\xC3\xA9/a&b<c>.png")},
@@ -36,9 +39,7 @@ QVariant everyType() {
         {"DeviceSerialNumber", ""},
         {"Flag", true},
         {"Off", false},
-        {"Blob", QByteArray("\x00\x01\xFFsome bytes that take more than one line of base64 text "
-                            "in the file, indented",
-                            85)},
+        {"Blob", QByteArray(kBlob, sizeof kBlob - 1)},
         {"Date", QDateTime(QDate(2024, 8, 28), QTime(14, 5, 9), Qt::UTC)},
         {"Empty dictionary", QVariantMap()},
         {"Empty array", QVariantList()},
