@@ -1,6 +1,6 @@
 #include "library/library_writer.h"
 
-#include "library/library_file.h"
+#include "platform/atomic_file.h"
 
 namespace kelvarion {
 
@@ -49,7 +49,10 @@ void LibraryWriter::run() {
 
 void LibraryWriter::write(const Job& job) {
     QString error;
-    const bool ok = libraryfile::write(job.path, job.records, &error);
+    const QByteArray bytes = xml_.write(job.records);
+    const bool ok = !bytes.isEmpty() && writeFileAtomically(job.path, bytes, &error);
+    if (bytes.isEmpty())
+        error = QStringLiteral("nested too deeply");
     {
         std::lock_guard lock(mutex_);
         busy_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/plist_xml.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -54,6 +56,8 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     Status status_;
+    // Used by one write at a time (the writer thread's, or flush()'s while it is idle).
+    plist::XmlArrayCache xml_;
     std::thread thread_;
 };
 

@@ -36,14 +36,52 @@ QString realText(double value) {
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+// The writer's output: many small appends, which QByteArray's own append makes costlier than
+// the bytes they copy. The array is sized to what was written when the sink goes.
+class Sink {
+public:
+    explicit Sink(QByteArray& out, qsizetype expected = 1 << 16)
+        : out_(out) {
+        out_.resize(expected);
+    }
+    ~Sink() { out_.truncate(used_); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    // Room for n more bytes at the end; advance() then says how many were written.
+    char* room(qsizetype n) {
+        if (n > out_.size() - used_)
+            out_.resize(std::max(out_.size() * 2, used_ + n));
+        return out_.data() + used_;
+    }
+    void advance(const char* end) { used_ = end - out_.data(); }
+
+    Sink& operator+=(char c) {
+        *room(1) = c;
+        ++used_;
+        return *this;
+    }
+    Sink& operator+=(QByteArrayView bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), std::size_t(bytes.size()));
+        used_ += bytes.size();
+        return *this;
+    }
+    void append(qsizetype count, char c) {
+        std::memset(room(count), c, std::size_t(count));
+        used_ += count;
+    }
+
+private:
+    QByteArray& out_;
+    qsizetype used_ = 0;
+};
+
 // Text as libplist writes it: '&', '<' and '>' escaped, carriage returns as a character reference
 // (a reader would turn a raw one into a line feed), and the characters XML 1.0 cannot carry
 // (control characters, lone surrogates, U+FFFE and U+FFFF) as U+FFFD.
-void appendText(QByteArray& out, const QString& text) {
-    const qsizetype start = out.size();
+void appendText(Sink& out, const QString& text) {
     // At most five bytes a UTF-16 unit ("&amp;", "&#13;"; a pair makes four).
-    out.resize(start + text.size() * 5);
-    char* o = out.data() + start;
+    char* o = out.room(text.size() * 5);
     const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = c + text.size();
     const auto put = [&o](const char* literal, int length) {
@@ -96,26 +134,45 @@ void appendText(QByteArray& out, const QString& text) {
             *o++ = char(0x80 | (u & 0x3F));
         }
     }
-    out.truncate(o - out.data());
+    out.advance(o);
 }
 
 // The layout of libplist's XML writer, byte for byte: one element a line, tabs for depth.
 class XmlWriter {
 public:
-    explicit XmlWriter(QByteArray& out)
-        : out_(out) {}
+    explicit XmlWriter(QByteArray& out, qsizetype expected = 1 << 16)
+        : out_(out, expected) {}
 
     bool write(const QVariant& root) {
-        out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        out_ += kDoctype.toLatin1();
-        out_ += "\n<plist version=\"1.0\">\n";
+        header();
         if (!value(root, 0))
             return false;
-        out_ += "</plist>\n";
+        footer();
         return true;
     }
 
+    // A non-empty array's elements given as the XML each would have in it.
+    template <class Elements>
+    void writeArray(qsizetype count, const Elements& elementXml) {
+        header();
+        out_ += "<array>\n";
+        for (qsizetype i = 0; i < count; ++i)
+            out_ += elementXml(i);
+        out_ += "</array>\n";
+        footer();
+    }
+
+    // The XML of one element of a top-level array.
+    bool element(const QVariant& v) { return value(v, 1); }
+
 private:
+    void header() {
+        out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out_ += QByteArrayView(kDoctype.toLatin1());
+        out_ += "\n<plist version=\"1.0\">\n";
+    }
+    void footer() { out_ += "</plist>\n"; }
+
     void indent(int depth) { out_.append(depth, '\t'); }
 
     void leaf(int depth, const char* element, const QString& text) {
@@ -231,7 +288,7 @@ private:
         return false;
     }
 
-    QByteArray& out_;
+    Sink out_;
 };
 
 // ---- Reading
@@ -774,8 +831,50 @@ Kind kindOf(const QVariant& value) {
 
 QByteArray writeXml(const QVariant& root) {
     QByteArray out;
-    if (!XmlWriter(out).write(root))
-        return {};
+    {
+        XmlWriter writer(out);
+        if (!writer.write(root))
+            return {};
+    }
+    return out;
+}
+
+QByteArray XmlArrayCache::write(const QVariantList& items) {
+    if (items.isEmpty())
+        return writeXml(items);
+    std::vector<std::pair<QVariant, QByteArray>> known;
+    known.reserve(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariant& item = items.at(i);
+        const bool same =
+            i < qsizetype(elements_.size()) && item.typeId() == QMetaType::QVariantMap &&
+            elements_[std::size_t(i)].first.typeId() == QMetaType::QVariantMap &&
+            static_cast<const QVariantMap*>(item.constData())
+                ->isSharedWith(
+                    *static_cast<const QVariantMap*>(elements_[std::size_t(i)].first.constData()));
+        if (same) {
+            known.push_back(std::move(elements_[std::size_t(i)]));
+            continue;
+        }
+        QByteArray xml;
+        {
+            XmlWriter writer(xml);
+            if (!writer.element(item))
+                return {};
+        }
+        known.emplace_back(item, std::move(xml));
+    }
+    elements_ = std::move(known);
+    qsizetype size = 512; // with the header and the footer
+    for (const auto& element : elements_)
+        size += element.second.size();
+    QByteArray out;
+    {
+        XmlWriter writer(out, size);
+        writer.writeArray(items.size(), [this](qsizetype i) {
+            return QByteArrayView(elements_[std::size_t(i)].second);
+        });
+    }
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelvarion::plist {
 
@@ -24,6 +26,18 @@ Kind kindOf(const QVariant& value);
 // tab and line feed, lone surrogates) are written as U+FFFD, carriage returns as "&#13;". Empty
 // when the tree nests deeper than kMaxDepth.
 QByteArray writeXml(const QVariant& root);
+
+// Writes an array as writeXml does, keeping the XML of each element for the next write: an
+// element that is still the same dictionary (QVariant containers are shared until changed, so an
+// unchanged record is the very same data) is not laid out again. For a library file, rewritten
+// whole after each new record. Thread: one at a time.
+class XmlArrayCache {
+public:
+    QByteArray write(const QVariantList& items);
+
+private:
+    std::vector<std::pair<QVariant, QByteArray>> elements_;
+};
 
 // The tree of an XML property list; nullopt (and the reason in *error) for anything that is not
 // one: malformed XML, unknown elements, a dictionary key without its value, numbers or dates that

@@ -258,3 +258,25 @@ TEST(AtomicFile, NeverFollowsALinkToNothingAndKeepsTheFilesPermissions) {
     EXPECT_FALSE(QFileInfo::exists(file + ".tmp-abc"));
     EXPECT_TRUE(QFileInfo::exists(file));
 }
+
+// The cache writes exactly what writeXml writes, through appends, replacements and removals.
+TEST(PlistXml, AnArrayWrittenAgainFromItsCacheIsTheSameFile) {
+    const auto record = [](int i) {
+        return QVariant(QVariantMap{{"ImageFilename", QString("/p/%1.png").arg(i)},
+                                    {"Magnification", 52.5},
+                                    {"ProductID", i}});
+    };
+    QVariantList items{record(0), record(1), record(2)};
+    plist::XmlArrayCache cache;
+    EXPECT_EQ(cache.write(items), plist::writeXml(items));
+    items.append(record(3));
+    EXPECT_EQ(cache.write(items), plist::writeXml(items));
+    QVariantMap changed = items[1].toMap();
+    changed["TextComment"] = "new";
+    items[1] = changed;
+    EXPECT_EQ(cache.write(items), plist::writeXml(items));
+    items.removeFirst();
+    items.append(QString("not a dictionary"));
+    EXPECT_EQ(cache.write(items), plist::writeXml(items));
+    EXPECT_EQ(cache.write({}), plist::writeXml(QVariantList{}));
+}
