@@ -8,6 +8,7 @@ kelvarion_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libyuv-dev
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
     desktop-file-utils librsvg2-bin
+    locales
 )
 
 kelvarion_install_deps() {
@@ -24,6 +25,17 @@ kelvarion_install_deps() {
         echo "Kelvarion needs these Debian packages. Install them with:" >&2
         echo "  sudo apt-get install ${missing[*]}" >&2
         return 1
+    fi
+}
+
+# The tests run once more under a decimal-comma locale: generate it when it is missing.
+kelvarion_ensure_test_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    else
+        echo "The decimal-comma test run needs the de_DE.UTF-8 locale. Generate it with:" >&2
+        echo "  sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8" >&2
     fi
 }
 

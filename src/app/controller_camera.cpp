@@ -142,6 +142,38 @@ void ControllerCamera::openLibraries() {
         imageClipsDataManager_ = std::make_unique<ImageClipsDataManager>(pictures);
     if (const QString movies = state.moviesFolder.get(); !movies.isEmpty())
         movieClipsDataManager_ = std::make_unique<MovieClipsDataManager>(movies);
+    const auto warn = [this](const QString& library, const QString& reason) {
+        displayLibraryWarning(library, reason);
+    };
+    if (imageClipsDataManager_)
+        imageClipsDataManager_->setWriteFailureHandler(warn);
+    if (movieClipsDataManager_)
+        movieClipsDataManager_->setWriteFailureHandler(warn);
+}
+
+void ControllerCamera::flushLibraries() {
+    if (imageClipsDataManager_)
+        imageClipsDataManager_->flush();
+    if (movieClipsDataManager_)
+        movieClipsDataManager_->flush();
+}
+
+void ControllerCamera::displayLibraryWarning(const QString& library, const QString& reason) {
+    showWarningSheet(
+        localizedFormat(QStringLiteral("The library file could not be written"), library, reason));
+}
+
+void ControllerCamera::showWarningSheet(const QString& informativeText) {
+    if (!window_)
+        return;
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
+                        localizedString(QStringLiteral("Warning")), QMessageBox::NoButton, window_);
+    alert->setInformativeText(informativeText);
+    alert->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 // The library files keep the records' arrays.
@@ -171,17 +203,9 @@ void ControllerCamera::userApprovedCameraUsage(const Notification&) {
 }
 
 void ControllerCamera::displayDestinationWarning(const QString& key) {
-    if (!window_ || key != QLatin1String("SnapshotWarning"))
+    if (key != QLatin1String("SnapshotWarning"))
         return;
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
-                        localizedString(QStringLiteral("Warning")), QMessageBox::NoButton, window_);
-    alert->setInformativeText(
-        localizedString(QStringLiteral("Could not save the snapshot file to disk")));
-    alert->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    showWarningSheet(localizedString(QStringLiteral("Could not save the snapshot file to disk")));
 }
 
 } // namespace kelvarion

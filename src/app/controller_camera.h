@@ -56,6 +56,8 @@ public:
     // The start-up thumbnail load is done: the library stores open on the current pictures root
     // and movies folder.
     void openLibraries();
+    // At quit: every library change reaches its file (a failed write is tried once more).
+    void flushLibraries();
     ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
     MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
     // Forwarding of new records to the stores; false when the record did not reach the file.
@@ -78,6 +80,10 @@ public:
     void displayDestinationWarning(const QString& key);
 
 private:
+    // The "Warning" sheet when a library file cannot be written (once until it can again).
+    void displayLibraryWarning(const QString& library, const QString& reason);
+    // A window-modal "Warning" alert on the main window with the given text and an OK button.
+    void showWarningSheet(const QString& informativeText);
     // The lighting reaches the camera's device objects through camera set-up.
     CameraLighting::Hooks lightingHooks();
 

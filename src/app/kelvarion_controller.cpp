@@ -463,6 +463,8 @@ void KelvarionController::applicationWillTerminate() {
     // this thread draws, and it hands its last step (grid cell, record) to this thread.
     if (services_.captureSystem)
         services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
+    // Its record, and every other, is in the library files before the quit goes on.
+    camera_->flushLibraries();
     // Workers blocked on the main thread stop waiting; then every worker is joined.
     mainthread::beginQuitting();
     joinWorkerThreads();

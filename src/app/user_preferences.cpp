@@ -5,6 +5,7 @@
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
 #include "platform/settings_store.h"
+#include "platform/system_log.h"
 
 namespace kelvarion {
 
@@ -41,6 +42,20 @@ const ColorSetting kColorSettings[] = {
     {pref::kGridLineColor, &ProcessState::gridLineColor, {0.8, 0.8, 0, 1}, {0, 0.8, 0, 1}},
 };
 
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariantMap decodedDictionary(const QByteArray& data) {
     if (data.isEmpty())
         return {};
@@ -52,6 +67,62 @@ QVariantMap decodedDictionary(const QByteArray& data) {
 
 UserPreferences::UserPreferences(SettingsStore& store)
     : store_(store) {
+}
+
+QVariant UserPreferences::usableValue(const char* name, bool (*usable)(const QVariant&)) {
+    const QString k = key(name);
+    const std::optional<QVariant> stored = store_.storedValue(k);
+    if (!stored)
+        return store_.registeredValue(k);
+    if (usable(*stored))
+        return *stored;
+    // Read as unset: the feature keeps working with its default, and the value stays as it was.
+    fallenBack_.insert(k);
+    systemLogFormat("The setting %@ holds an unusable value (%@); its default is used", k,
+                    QString::fromLatin1(stored->metaType().name()));
+    return store_.registeredValue(k);
+}
+
+bool UserPreferences::boolSetting(const char* name) {
+    return SettingsStore::boolFromValue(usableValue(name, [](const QVariant& v) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString().trimmed().toLower();
+            bool numeric = false;
+            text.toLongLong(&numeric);
+            return numeric || text == u"yes" || text == u"no" || text == u"true" ||
+                   text == u"false";
+        }
+        return v.typeId() == QMetaType::Bool || isNumber(v);
+    }));
+}
+
+qint64 UserPreferences::integerSetting(const char* name) {
+    const QVariant value = usableValue(name, [](const QVariant& v) {
+        bool ok = v.typeId() == QMetaType::Bool || isNumber(v);
+        if (v.typeId() == QMetaType::QString)
+            v.toString().trimmed().toLongLong(&ok);
+        return ok;
+    });
+    return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong()
+                                                : value.toLongLong();
+}
+
+QString UserPreferences::stringSetting(const char* name) {
+    return usableValue(name, [](const QVariant& v) { return v.typeId() == QMetaType::QString; })
+        .toString();
+}
+
+QString UserPreferences::folderSetting(const char* name) {
+    return usableValue(name,
+                       [](const QVariant& v) {
+                           return v.typeId() == QMetaType::QString && v.toString().startsWith(u'/');
+                       })
+        .toString();
+}
+
+void UserPreferences::storeSetting(const char* name, const QString& value) {
+    if (!fallenBack_.contains(key(name)))
+        store_.setString(key(name), value);
 }
 
 void UserPreferences::setDefaultPreferences() {
@@ -107,37 +178,38 @@ void UserPreferences::setDefaultPreferences() {
 
 void UserPreferences::restoreUserPreferences() {
     ProcessState& state = processState();
-    state.playSnapshotSound = store_.boolForKey(key(pref::kSnapshotSound));
-    state.nativeResolutionWarningEnabled = store_.boolForKey(key(pref::kNativeResolutionWarning));
-    state.firstTimeLaunch = store_.boolForKey(key(pref::kFirstTime));
-    state.checkForAutoUpdatesEnabled = store_.boolForKey(key(pref::kCheckForAutoUpdates));
+    fallenBack_.clear();
+    state.playSnapshotSound = boolSetting(pref::kSnapshotSound);
+    state.nativeResolutionWarningEnabled = boolSetting(pref::kNativeResolutionWarning);
+    state.firstTimeLaunch = boolSetting(pref::kFirstTime);
+    state.checkForAutoUpdatesEnabled = boolSetting(pref::kCheckForAutoUpdates);
 
-    state.fontNameSetting.set(store_.stringForKey(key(pref::kFontName)));
+    state.fontNameSetting.set(stringSetting(pref::kFontName));
     currentFont_ = QFont(state.fontNameSetting.get(), 14);
 
     restoreColors();
 
-    state.movieQualitySetting = store_.integerForKey(key(pref::kMovieQuality));
-    state.movieCompressionSetting = store_.integerForKey(key(pref::kMovieCompression));
-    const qint64 snapKey = store_.integerForKey(key(pref::kSnapKeySetting));
+    state.movieQualitySetting = integerSetting(pref::kMovieQuality);
+    state.movieCompressionSetting = integerSetting(pref::kMovieCompression);
+    const qint64 snapKey = integerSetting(pref::kSnapKeySetting);
     state.snapKeyModes = snapKey;
     snapKeyActionMode_ = snapKey & 0x0F;
     snapKeyTriggerMode_ = snapKey & 0xF0;
-    state.streamingVideoFormatSetting = store_.integerForKey(key(pref::kStreamingVideoFormat));
-    state.imageSaveAsFormat = store_.integerForKey(key(pref::kImageSaveAsFormat));
-    state.lastLEDState = static_cast<std::int32_t>(store_.integerForKey(key(pref::kLastLEDState)));
+    state.streamingVideoFormatSetting = integerSetting(pref::kStreamingVideoFormat);
+    state.imageSaveAsFormat = integerSetting(pref::kImageSaveAsFormat);
+    state.lastLEDState = static_cast<std::int32_t>(integerSetting(pref::kLastLEDState));
 
-    state.activateTimestampSetting = store_.boolForKey(key(pref::kActivateTimestamp));
-    state.filesMovedToDefaultSetting = store_.boolForKey(key(pref::kFilesMovedToDefault));
+    state.activateTimestampSetting = boolSetting(pref::kActivateTimestamp);
+    state.filesMovedToDefaultSetting = boolSetting(pref::kFilesMovedToDefault);
 
-    const QString picturesRoot = store_.stringForKey(key(pref::kImageUploadRootDirectory));
+    const QString picturesRoot = folderSetting(pref::kImageUploadRootDirectory);
     state.picturesRootFolder.set(picturesRoot);
     createFolderIfMissing(picturesRoot, "Failed to create the pictures folder: %@",
                           "Failed to create the pictures folder error: %ld  description:%@");
 
     configurePictureFolderFromPreferences(true);
 
-    const QString moviesFolder = store_.stringForKey(key(pref::kUploadDirectory));
+    const QString moviesFolder = folderSetting(pref::kUploadDirectory);
     state.moviesFolder.set(moviesFolder);
     createFolderIfMissing(moviesFolder, "Failed to create the movies folder: %@",
                           "Failed to create the movies folder error: %ld  description:%@");
@@ -176,22 +248,25 @@ void UserPreferences::configurePictureFolderFromPreferences(bool atStartUp) {
     if (atStartUp) {
         if (!state.filesMovedToDefaultSetting && mover_)
             mover_(true);
-        albumFolder = store_.stringForKey(key(pref::kImageUploadDirectory));
+        albumFolder = folderSetting(pref::kImageUploadDirectory);
         if (albumFolder == picturesRoot) {
             albumFolder = defaultAlbum;
-            store_.setString(key(pref::kImageUploadDirectory), albumFolder);
+            storeSetting(pref::kImageUploadDirectory, albumFolder);
         }
     } else {
+        // The user chose a new root: both folder keys are written again.
+        fallenBack_.remove(key(pref::kImageUploadRootDirectory));
+        fallenBack_.remove(key(pref::kImageUploadDirectory));
         if (mover_)
             mover_(false);
         albumFolder = defaultAlbum;
     }
     state.currentAlbumFolder.set(albumFolder);
 
-    QString albumName = store_.stringForKey(key(pref::kPicturesAlbumName));
+    QString albumName = stringSetting(pref::kPicturesAlbumName);
     if (albumName.isEmpty() || albumName == QStringLiteral("All")) {
         albumName = QStringLiteral("Default");
-        store_.setString(key(pref::kPicturesAlbumName), albumName);
+        storeSetting(pref::kPicturesAlbumName, albumName);
     }
     state.currentAlbumName.set(albumName);
 
@@ -201,8 +276,8 @@ void UserPreferences::configurePictureFolderFromPreferences(bool atStartUp) {
         albumThumbnails, "Failed to create the pictures thumbnail folder: %@",
         "Failed to create the pictures thumbnail folder error: %ld  description:%@");
 
-    store_.setString(key(pref::kImageUploadRootDirectory), picturesRoot);
-    store_.setString(key(pref::kImageUploadDirectory), albumFolder);
+    storeSetting(pref::kImageUploadRootDirectory, picturesRoot);
+    storeSetting(pref::kImageUploadDirectory, albumFolder);
 }
 
 void UserPreferences::saveUserPreferences() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -15,7 +16,9 @@ class SettingsStore;
 // the process-wide values (processState()), creates the media folders and picks the current
 // album; at quit stores the font name and clears the first-launch flag. Also keeps the
 // controller's values that come from the settings: the text font, the calibrations and the
-// saved video formats and lighting settings per product ID. Thread: main.
+// saved video formats and lighting settings per product ID. A stored value of the wrong type, or
+// an empty or relative path under a folder key, is read as its registered default (logged) and
+// left as it is. Thread: main.
 class UserPreferences {
 public:
     // The one-time move of loose pictures of the pictures root into its "Default" album; with
@@ -47,6 +50,17 @@ public:
 
 private:
     void restoreColors();
+    // The stored value when usable, else (logged, remembered as fallen back) the registered
+    // default; absent: the registered default.
+    QVariant usableValue(const char* name, bool (*usable)(const QVariant&));
+    bool boolSetting(const char* name);
+    qint64 integerSetting(const char* name);
+    QString stringSetting(const char* name);
+    // An absolute path; an empty or relative one is unusable.
+    QString folderSetting(const char* name);
+    // Stores the value unless the key fell back to its default in this restore: an unusable value
+    // is read as unset, never overwritten by the restore.
+    void storeSetting(const char* name, const QString& value);
 
     SettingsStore& store_;
     PictureMover mover_;
@@ -56,6 +70,7 @@ private:
     QVariantList availableCalibrationSettings_;
     QVariantMap lastResolutionSettings_;
     QVariantMap lastVexSettings_;
+    QSet<QString> fallenBack_;
 };
 
 } // namespace kelvarion

@@ -27,6 +27,7 @@ const LibraryStore::Layout kMovieLibrary{
     kMovieKeys,
     "Failed to add new movie data to library %@",
     "Failed to update movie library %@",
+    false,
 };
 
 } // namespace
@@ -37,16 +38,18 @@ MovieClipsDataManager::MovieClipsDataManager(const QString& moviePath)
 
 void MovieClipsDataManager::updateFilenameWithNewPreferencePath(const QString& newMoviePath) {
     const QString newLibraryPath = libraryPathIn(newMoviePath);
-    if (!records_) {
+    // What the old library still has to write goes to the old file.
+    flush();
+    if (!records()) {
         // Nothing in memory to carry over: open the new folder's library as at start.
         libraryCompleteFilenameString_ = newLibraryPath;
-        records_ = libraryfile::load(newLibraryPath);
+        setRecords(libraryfile::load(newLibraryPath));
         return;
     }
 
     QVariantList repointed;
-    repointed.reserve(records_->size());
-    for (const QVariant& value : std::as_const(*records_)) {
+    repointed.reserve(records()->size());
+    for (const QVariant& value : *records()) {
         QVariantMap record = value.toMap();
         record.insert(filenameKey(),
                       QDir(newMoviePath).filePath(lastPathComponent(filenameOf(value))));
@@ -82,11 +85,9 @@ void MovieClipsDataManager::updateFilenameWithNewPreferencePath(const QString& n
             kept.append(merged.at(i));
     merged = std::move(kept);
 
-    records_ = std::move(merged);
+    setRecords(std::move(merged));
     libraryCompleteFilenameString_ = newLibraryPath;
-    if (!writeLibrary())
-        systemLogFormat("Failed to update movie library with new preference path: %@",
-                        libraryCompleteFilenameString_);
+    requestWrite("Failed to update movie library with new preference path: %@");
 }
 
 } // namespace kelvarion

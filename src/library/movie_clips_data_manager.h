@@ -11,8 +11,9 @@
 namespace kelvarion {
 
 // The movie library: one Movie record per movie ("MovieFilename", "ProductID", "TextComment"),
-// oldest first, kept in "OrvaKestMovieLibrary.xml" in the movies folder. Every change rewrites the
-// whole file atomically. Look-ups walk from the newest record. Thread: main.
+// oldest first, kept in "OrvaKestMovieLibrary.xml" in the movies folder. Every change has the
+// whole file rewritten atomically by the store's writer thread. Look-ups find the newest record
+// of a path in constant time. Thread: main.
 class MovieClipsDataManager : public LibraryStore {
 public:
     static constexpr int kRecordSize = 3;
@@ -20,8 +21,8 @@ public:
     // Opens the library of the movies folder; an unreadable file there is kept aside.
     explicit MovieClipsDataManager(const QString& moviePath);
 
-    // Appends the record made from the three values (in key order) and writes the file. False
-    // when it was not stored in the file; a record kept in memory is written with the next change.
+    // Appends the record made from the three values (in key order) and has the file written.
+    // False when it was refused (not three values, or no array); a write that fails is retried.
     bool addNewMovieData(const QVariantList& data) { return addRecord(data); }
     // The newest record whose "MovieFilename" is exactly path.
     std::optional<QVariantMap> movieDataForFilename(const QString& path) const {
@@ -32,7 +33,7 @@ public:
     void updateFilenameWithNewPreferencePath(const QString& newMoviePath);
 
     // The records, oldest first; nullopt when the file could not be read nor moved aside.
-    const std::optional<QVariantList>& movieClipsData() const { return records_; }
+    const std::optional<QVariantList>& movieClipsData() const { return records(); }
 };
 
 } // namespace kelvarion

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/plist_xml.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -12,9 +14,12 @@ namespace kelvarion::plist {
 // bool, qint64 / quint64, double, QByteArray (data) and QDateTime (date).
 enum class Format { Xml, Binary };
 
+// XML through plist_xml; binary through libplist. Empty when the tree nests deeper than
+// kMaxDepth (XML).
 QByteArray serialize(const QVariant& root, Format format = Format::Xml);
-// Parses XML or binary; nullopt when the bytes are not a property list.
-std::optional<QVariant> parse(const QByteArray& bytes);
+// Parses XML or binary with the checked readers (never libplist); nullopt (and the reason) when
+// the bytes are not a property list.
+std::optional<QVariant> parse(const QByteArray& bytes, QString* error = nullptr);
 
 // Reads a file; nullopt (and a reason in *error) when it is missing or not a property list.
 std::optional<QVariant> readFile(const QString& path, QString* error = nullptr);

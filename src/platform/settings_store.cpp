@@ -1,5 +1,7 @@
 #include "platform/settings_store.h"
 
+#include "platform/atomic_file.h"
+#include "platform/kept_aside.h"
 #include "platform/plist_codec.h"
 #include "platform/system_log.h"
 
@@ -37,19 +39,34 @@ QString SettingsStore::defaultFilePath() {
 }
 
 void SettingsStore::load() {
-    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
+    if (filePath_.isEmpty())
         return;
-    QString error;
-    const auto root = plist::readFile(filePath_, &error);
-    if (root && root->typeId() == QMetaType::QVariantMap) {
-        stored_ = root->toMap();
+    removeStaleTemporaries(filePath_);
+    QString reason;
+    if (isDanglingSymlink(filePath_)) {
+        reason = QStringLiteral("a symbolic link to nothing");
+    } else {
+        if (!QFileInfo::exists(filePath_))
+            return;
+        const auto root = plist::readFile(filePath_, &reason);
+        if (root && root->typeId() == QMetaType::QVariantMap) {
+            stored_ = root->toMap();
+            return;
+        }
+        if (root)
+            reason = QStringLiteral("not a dictionary");
+    }
+    // Kept for inspection, never overwritten with defaults; earlier copies stay too.
+    const QString aside = keepAside(filePath_);
+    if (aside.isEmpty()) {
+        writable_ = false;
+        systemLogFormat("Settings file %@ could not be read (%@) nor kept aside: settings are not "
+                        "saved in this run",
+                        filePath_, reason);
         return;
     }
-    // Keep the unreadable file for inspection instead of overwriting it with defaults.
-    const QString aside = filePath_ + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    QFile::rename(filePath_, aside);
-    systemLogFormat("Settings file %@ could not be read and was moved to %@", filePath_, aside);
+    systemLogFormat("Settings file %@ could not be read (%@) and was kept aside as %@", filePath_,
+                    reason, aside);
 }
 
 void SettingsStore::registerDefaults(const QVariantMap& defaults) {
@@ -66,16 +83,35 @@ QVariant SettingsStore::object(const QString& key) const {
     return registered_.value(key);
 }
 
+std::optional<QVariant> SettingsStore::storedValue(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = stored_.find(key);
+    if (it == stored_.end())
+        return std::nullopt;
+    return *it;
+}
+
+QVariant SettingsStore::registeredValue(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    return registered_.value(key);
+}
+
 bool SettingsStore::contains(const QString& key) const {
     std::lock_guard lock(mutex_);
     return stored_.contains(key);
 }
 
 bool SettingsStore::boolForKey(const QString& key) const {
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QString) // as the platform store reads "YES"/"1" strings
-        return v.toString().compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
-               v.toString().toLongLong() != 0;
+    return boolFromValue(object(key));
+}
+
+bool SettingsStore::boolFromValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        return text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+               text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 ||
+               text.toLongLong() != 0;
+    }
     return v.toBool();
 }
 
@@ -129,6 +165,8 @@ bool SettingsStore::synchronize() {
 bool SettingsStore::writeLocked() {
     if (filePath_.isEmpty())
         return true;
+    if (!writable_)
+        return false;
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QString error;
     if (plist::writeFileAtomically(filePath_, stored_, &error))

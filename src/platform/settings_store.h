@@ -6,12 +6,15 @@
 #include <QVariantMap>
 
 #include <mutex>
+#include <optional>
 
 namespace kelvarion {
 
 // The user-defaults store: registered defaults (in memory for this run, never written) under the
 // values stored in one property-list file that both deliverables share. A value is stored the
-// moment it is set. Thread: any.
+// moment it is set. A file that cannot be read (or a symbolic link to nothing in its place) is
+// kept aside beside earlier ones and the store starts empty; when it cannot even be moved, the
+// store keeps its values in memory and never writes over it. Thread: any.
 class SettingsStore {
 public:
     // filePath empty: memory only (tests).
@@ -28,7 +31,12 @@ public:
     // Stored value, else registered default, else an invalid QVariant.
     QVariant object(const QString& key) const;
     bool contains(const QString& key) const; // stored (not just registered)
+    // The stored value alone, and the registered default alone.
+    std::optional<QVariant> storedValue(const QString& key) const;
+    QVariant registeredValue(const QString& key) const;
     bool boolForKey(const QString& key) const;
+    // A value read as a BOOL: numbers, and "YES"/"1" strings as the platform store reads them.
+    static bool boolFromValue(const QVariant& value);
     qint64 integerForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;  // "" when absent or not a string
@@ -52,6 +60,7 @@ private:
     bool writeLocked();
 
     QString filePath_;
+    bool writable_ = true;
     mutable std::mutex mutex_;
     QVariantMap registered_;
     QVariantMap stored_;

@@ -1,10 +1,30 @@
 #include "platform/text_format.h"
 
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 
 namespace kelvarion {
 
 namespace {
+
+// The texts' numbers never follow the process locale (Qt sets it from the environment): a
+// decimal-comma locale must not turn "0.061 mm" into "0,061 mm". uselocale() is per thread.
+class CNumericLocale {
+public:
+    CNumericLocale()
+        : previous_(::uselocale(cLocale())) {}
+    ~CNumericLocale() { ::uselocale(previous_); }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    static locale_t cLocale() {
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c;
+    }
+    locale_t previous_;
+};
 
 // The printf format below is assembled only from checked flags, width, precision and conversion.
 #pragma GCC diagnostic push
@@ -16,6 +36,7 @@ QString formatNumber(QChar conversion, const QString& flags, int width, int prec
     const QByteArray f = flags.toLatin1();
     const QByteArray w = width >= 0 ? QByteArray::number(width) : QByteArray();
     const QByteArray p = precision >= 0 ? "." + QByteArray::number(precision) : QByteArray();
+    const CNumericLocale c;
     switch (conversion.unicode()) {
     case 'd':
     case 'i': {

@@ -4,6 +4,7 @@
 #include "app/kelvarion_main_window.h"
 #include "camera/led_control.h"
 #include "capture/capture_system.h"
+#include "library/image_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/archive_codec.h"
 #include "platform/plist_codec.h"
@@ -98,6 +99,7 @@ TEST_F(CameraEndToEnd, AClickOnTheLiveViewSavesThePictureItsThumbnailAndItsRecor
         QSize(80, 60));
     EXPECT_EQ(format, "jpeg");
 
+    ASSERT_TRUE(controller_->camera().imageClipsDataManager()->flush()); // the writer thread's file
     const auto root = plist::readFile(library);
     ASSERT_TRUE(root);
     const QVariantList records = root->toList();

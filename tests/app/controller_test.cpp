@@ -392,6 +392,7 @@ TEST_F(ControllerTest, ANewMediaFolderTakesTheLibraryStoresAlong) {
     ASSERT_TRUE(movies->movieClipsData());
     EXPECT_EQ(movies->movieClipsData()->value(0).toMap().value("MovieFilename"),
               newMovies + "/m1.mov");
+    movies->flush(); // the file is written on the library's own thread
     EXPECT_TRUE(QFileInfo::exists(newMovies + "/OrvaKestMovieLibrary.xml"));
 
     ASSERT_EQ(preferences.setPicturesFolder(newRoot), PreferenceSettings::Refusal::None);
@@ -407,5 +408,6 @@ TEST_F(ControllerTest, ANewMediaFolderTakesTheLibraryStoresAlong) {
     // The next picture's record lands in the new root's library.
     ASSERT_TRUE(pictures->addNewImageData(
         {newRoot + "/Default/p.png", "2024-01-01", 1.0, 10.0, 0x09E0, "", ""}));
+    pictures->flush();
     EXPECT_TRUE(QFileInfo::exists(newRoot + "/OrvaKestImageLibrary.xml"));
 }

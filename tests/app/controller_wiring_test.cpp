@@ -7,6 +7,7 @@
 #include "camera/exposure/camera_exposure.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
+#include "library/movie_clips_data_manager.h"
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
@@ -71,6 +72,9 @@ protected:
     QString moviesFolder() const { return processState().moviesFolder.get(); }
     QStringList movies() const { return QDir(moviesFolder()).entryList({"*.mov"}, QDir::Files); }
     QVariantList movieRecords() const {
+        // The library's writer thread has the file written by now.
+        if (MovieClipsDataManager* library = controller_->camera().movieClipsDataManager())
+            library->flush();
         const auto root =
             plist::readFile(QDir(moviesFolder()).filePath(names::kMovieLibraryFileName));
         return root ? root->toList() : QVariantList{};

@@ -190,3 +190,50 @@ TEST_F(PreferencesTest, SavingStoresTheFontAndEndsTheFirstLaunch) {
     start();
     EXPECT_FALSE(processState().firstTimeLaunch);
 }
+
+// A value of the wrong type, or an empty or relative folder path, never disables a feature: it is
+// read as unset (the registered default), logged, and left in the store as it was.
+TEST_F(PreferencesTest, UnusableValuesTakeTheirDefaultsAreLoggedAndNotWrittenBack) {
+    const struct {
+        const char* key;
+        QVariant value;
+    } unusable[] = {
+        {"ImageUploadRootDirectory", QString()},
+        {"ImageUploadDirectory", QString("Pictures/relative")},
+        {"UploadDirectory", 42},
+        {"PicturesAlbumName", QByteArray("x")},
+        {"FontName", QVariantList{}},
+        {"SnapKeySetting", QString("lots")},
+        {"CheckForAutoUpdates", QVariantMap{}},
+        {"LastLEDState", QByteArray()},
+    };
+    for (const auto& u : unusable)
+        store_.setObject(u.key, u.value);
+    // Values that the platform's store reads in another type are usable.
+    store_.setObject("SnapshotSound", QString("YES"));
+    store_.setObject("StreamingVideoFormat", QString("1"));
+    LogCapture log;
+    start();
+
+    const ProcessState& state = processState();
+    const QString root = homePath("Pictures/OrvaKest");
+    EXPECT_EQ(state.picturesRootFolder.get(), root);
+    EXPECT_EQ(state.currentAlbumFolder.get(), root + "/Default");
+    EXPECT_TRUE(isDir("Pictures/OrvaKest/Default/tn"));
+    EXPECT_EQ(state.moviesFolder.get(), homePath("Videos/OrvaKest"));
+    EXPECT_TRUE(isDir("Videos/OrvaKest/tn"));
+    EXPECT_EQ(state.currentAlbumName.get(), "Default");
+    EXPECT_EQ(state.fontNameSetting.get(), "Monaco");
+    EXPECT_EQ(state.snapKeyModes, 17);
+    EXPECT_TRUE(state.checkForAutoUpdatesEnabled);
+    EXPECT_EQ(state.lastLEDState, 17);
+    EXPECT_TRUE(state.playSnapshotSound);
+    EXPECT_EQ(state.streamingVideoFormatSetting, 1);
+    for (const auto& u : unusable) {
+        EXPECT_EQ(store_.storedValue(u.key), u.value) << u.key;
+        EXPECT_EQ(
+            log.lines().filter(QString("The setting %1 holds an unusable value").arg(u.key)).size(),
+            1)
+            << u.key;
+    }
+}

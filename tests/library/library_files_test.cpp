@@ -2,19 +2,23 @@
 #include "library/movie_clips_data_manager.h"
 #include "platform/plist_codec.h"
 #include "platform/system_log.h"
+#include "support/tiny_disk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 using kelvarion::ImageClipsDataManager;
 using kelvarion::LogCapture;
 using kelvarion::MovieClipsDataManager;
+using kelvarion::testing::TinyDisk;
 
 namespace {
 
@@ -74,6 +78,7 @@ TEST_F(LibraryFiles, FirstRecordCreatesTheFileAndValueTypesSurviveTheRoundTrip) 
     EXPECT_FALSE(QFile::exists(imageLibrary()));
 
     ASSERT_TRUE(store.addNewImageData(pictureRecord(picture("Default", "a.png"))));
+    EXPECT_TRUE(store.flush());
     const QByteArray xml = readBytes(imageLibrary());
     EXPECT_TRUE(xml.contains("<key>DigtalZoom</key>"));
     EXPECT_TRUE(xml.contains("<real>"));
@@ -95,6 +100,7 @@ TEST_F(LibraryFiles, FirstRecordCreatesTheFileAndValueTypesSurviveTheRoundTrip) 
     LogCapture log;
     EXPECT_FALSE(reopened.addNewImageData({picture("Default", "b.png")}));
     EXPECT_TRUE(log.contains("Failed to add new image data to library " + imageLibrary()));
+    EXPECT_FALSE(reopened.hasUnwrittenChanges());
     EXPECT_EQ(readRoot(imageLibrary()).size(), 1);
 }
 
@@ -110,6 +116,7 @@ TEST_F(LibraryFiles, OnlyTheNewestOfTwoRecordsWithOnePathIsFoundAndReplaced) {
     changed["TextComment"] = "edited";
     changed.remove("DeviceSerialNumber"); // replaced as given, no merging
     store.updateDataForFilename(path, changed);
+    ASSERT_TRUE(store.flush());
 
     const QVariantList onDisk = readRoot(imageLibrary());
     ASSERT_EQ(onDisk.size(), 3);
@@ -119,6 +126,16 @@ TEST_F(LibraryFiles, OnlyTheNewestOfTwoRecordsWithOnePathIsFoundAndReplaced) {
 
     // Path comparison is exact and case-sensitive.
     EXPECT_FALSE(store.imageDataForFilename(picture("Default", "A.png")));
+
+    // A replacement that names another file moves the record to that path: the path's older
+    // record is found again.
+    changed["ImageFilename"] = picture("Default", "renamed.png");
+    store.updateDataForFilename(path, changed);
+    EXPECT_EQ(store.imageDataForFilename(path)->value("TextComment").toString(), "first");
+    EXPECT_TRUE(store.hasRecordForFilename(picture("Default", "renamed.png")));
+    EXPECT_TRUE(store.hasRecordForFileName("renamed.png"));
+    EXPECT_TRUE(store.hasRecordForFileName("a.png"));
+    EXPECT_FALSE(store.hasRecordForFileName("b.png"));
 }
 
 TEST_F(LibraryFiles, AMovedPictureIsFoundByItsFileNameAndRePointed) {
@@ -132,6 +149,9 @@ TEST_F(LibraryFiles, AMovedPictureIsFoundByItsFileNameAndRePointed) {
     ASSERT_TRUE(repointed);
     EXPECT_EQ(repointed->value("ImageFilename").toString(), moved);
     EXPECT_EQ(repointed->value("TextComment").toString(), "in trip"); // the newest of that name
+    EXPECT_TRUE(store.imageDataForFilename(moved));
+    EXPECT_FALSE(store.hasRecordForFilename(picture("Trip", "a.png")));
+    ASSERT_TRUE(store.flush());
 
     const QVariantList onDisk = readRoot(imageLibrary());
     ASSERT_EQ(onDisk.size(), 2); // replaced in place, position kept
@@ -145,6 +165,7 @@ TEST_F(LibraryFiles, LookUpsAndUpdatesWithoutARecordWriteNothing) {
     store.updateDataForFilename(picture("Default", "none.png"), {{"ImageFilename", "x"}});
     EXPECT_FALSE(store.imageDataForFilenameUpdatePath(picture("Default", "none.png")));
     EXPECT_FALSE(store.imageDataForFilenameUpdatePath(root() + "/"));
+    EXPECT_FALSE(store.hasUnwrittenChanges());
     EXPECT_FALSE(QFile::exists(imageLibrary()));
     EXPECT_TRUE(log.lines().isEmpty());
 
@@ -180,6 +201,7 @@ TEST_F(LibraryFiles, ChangingThePicturesRootOpensThatRootsOwnLibrary) {
     EXPECT_TRUE(store.imageClipsData()->isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("empty/OrvaKestImageLibrary.xml")));
     store.addNewImageData(pictureRecord(dir.filePath("empty/Default/e.png")));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(readRoot(dir.filePath("empty/OrvaKestImageLibrary.xml")).size(), 1);
     EXPECT_EQ(readRoot(imageLibrary()).size(), 1); // the first root's file is untouched
 }
@@ -191,21 +213,35 @@ TEST_F(LibraryFiles, AReleasedStoreFindsNothingAndDropsChanges) {
     LogCapture log;
     EXPECT_FALSE(store.addNewImageData(pictureRecord(picture("Default", "b.png"))));
     EXPECT_TRUE(log.contains("Failed to add new image data to library " + imageLibrary()));
+    EXPECT_TRUE(store.flush()); // the first record, written before the release
     EXPECT_EQ(readRoot(imageLibrary()).size(), 1);
 }
 
-// Broken files: each is kept aside byte for byte and the library starts afresh beside it.
+// Broken files: each is kept aside byte for byte with one log line, and the library starts afresh
+// beside it.
 TEST_F(LibraryFiles, AnUnreadableOrForeignFileIsKeptAsideNeverOverwritten) {
+    const QByteArray valid =
+        kelvarion::plist::serialize(QVariantList{QVariantMap{{"ImageFilename", "/a.png"}}});
+    QByteArray withNul = valid;
+    withNul.replace("/a.png", QByteArray("/a\0.png", 7));
+    const QByteArray deep = "<plist version=\"1.0\">" + QByteArray("<array>").repeated(50000) +
+                            QByteArray("</array>").repeated(50000) + "</plist>";
     const struct {
         const char* what;
         QByteArray bytes;
     } cases[] = {
-        {"truncated",
-         kelvarion::plist::serialize(QVariantList{QVariantMap{{"ImageFilename", "/a"}}}).left(120)},
+        {"truncated", valid.left(120)},
         {"wrong root type", kelvarion::plist::serialize(QVariantMap{{"ImageFilename", "/a"}})},
         {"array of strings", kelvarion::plist::serialize(QVariantList{"/a.png", "/b.png"})},
         {"not a property list", QByteArray("\x89PNG\r\n\x1a\n garbage", 17)},
         {"empty", QByteArray()},
+        {"a NUL byte in a string", withNul},
+        {"50,000 nested arrays", deep},
+        {"a binary list with a reference past its end",
+         QByteArray("bplist00\xA1\x05", 10) + QByteArray(14, '\0') +
+             QByteArray("\x00\x00\x00\x00\x00\x00\x01\x01", 8) +
+             QByteArray("\x00\x00\x00\x00\x00\x00\x00\x01", 8) + QByteArray(8, '\0') +
+             QByteArray("\x00\x00\x00\x00\x00\x00\x00\x0A", 8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,10 +253,11 @@ TEST_F(LibraryFiles, AnUnreadableOrForeignFileIsKeptAsideNeverOverwritten) {
         ASSERT_TRUE(store.imageClipsData());
         EXPECT_TRUE(store.imageClipsData()->isEmpty());
         EXPECT_EQ(readBytes(path + ".unreadable"), c.bytes);
-        EXPECT_TRUE(log.contains("The library file " + path +
-                                 " could not be read and was kept aside as " + path +
-                                 ".unreadable"));
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].startsWith("The library file " + path + " could not be read ("));
+        EXPECT_TRUE(log.lines()[0].endsWith(") and was kept aside as " + path + ".unreadable"));
         EXPECT_TRUE(store.addNewImageData(pictureRecord(folder.filePath("Default/a.png"))));
+        ASSERT_TRUE(store.flush());
         EXPECT_EQ(readRoot(path).size(), 1);
     }
 
@@ -233,28 +270,97 @@ TEST_F(LibraryFiles, AnUnreadableOrForeignFileIsKeptAsideNeverOverwritten) {
     EXPECT_EQ(readBytes(imageLibrary() + ".unreadable-2"), "<plist><array><dict>");
 }
 
-TEST_F(LibraryFiles, AFailedWriteLeavesTheOldFileWholeAndKeepsTheRecordForTheNextWrite) {
-    ImageClipsDataManager store(root());
-    ASSERT_TRUE(store.addNewImageData(pictureRecord(picture("Default", "a.png"))));
+TEST_F(LibraryFiles, ASymbolicLinkToNothingIsKeptAsideNeverFollowed) {
+    const QString target = dir.filePath("elsewhere/OrvaKestImageLibrary.xml");
+    ASSERT_TRUE(QFile::link(target, imageLibrary()));
+    LogCapture log;
+    {
+        ImageClipsDataManager store(root());
+        EXPECT_TRUE(log.lines().value(0).contains("a symbolic link to nothing"));
+        EXPECT_EQ(QFileInfo(imageLibrary() + ".unreadable").symLinkTarget(), target);
+        store.addNewImageData(pictureRecord(picture("Default", "a.png")));
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_FALSE(QFileInfo(imageLibrary()).isSymLink());
+    EXPECT_EQ(readRoot(imageLibrary()).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere")));
+
+    // A link to a library that exists is read and written through.
+    QDir(root()).mkpath("real");
+    const QString real = dir.filePath("real/OrvaKestImageLibrary.xml");
+    ASSERT_TRUE(QFile::rename(imageLibrary(), real));
+    ASSERT_TRUE(QFile::link(real, imageLibrary()));
+    ImageClipsDataManager linked(root());
+    ASSERT_EQ(linked.imageClipsData()->size(), 1);
+    linked.addNewImageData(pictureRecord(picture("Default", "b.png")));
+    ASSERT_TRUE(linked.flush());
+    EXPECT_TRUE(QFileInfo(imageLibrary()).isSymLink());
+    EXPECT_EQ(readRoot(real).size(), 2);
+}
+
+// A write that fails leaves the old file whole, stays pending, is told once, and goes to disk with
+// the next change or at the latest when the store goes at quit.
+TEST_F(LibraryFiles, AFailedWriteIsKeptPendingRetriedAndToldOnce) {
+    QStringList told;
+    auto store = std::make_unique<ImageClipsDataManager>(root());
+    store->setWriteFailureHandler(
+        [&](const QString& library, const QString& reason) { told << library + ": " + reason; });
+    ASSERT_TRUE(store->addNewImageData(pictureRecord(picture("Default", "a.png"))));
+    ASSERT_TRUE(store->flush());
     const QByteArray before = readBytes(imageLibrary());
     {
         LogCapture log;
         FullDisk full;
-        EXPECT_FALSE(store.addNewImageData(pictureRecord(picture("Default", "b.png"))));
+        EXPECT_TRUE(store->addNewImageData(pictureRecord(picture("Default", "b.png"))));
+        EXPECT_FALSE(store->flush());
         EXPECT_TRUE(log.contains("Failed to add new image data to library " + imageLibrary()));
+        store->updateDataForFilename(picture("Default", "b.png"),
+                                     {{"ImageFilename", picture("Default", "b.png")}});
+        EXPECT_FALSE(store->flush());
+        EXPECT_TRUE(log.contains("Failed to update image library " + imageLibrary()));
+        EXPECT_TRUE(store->hasUnwrittenChanges());
     }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(imageLibrary() + ": ")) << told[0].toStdString();
     EXPECT_EQ(readBytes(imageLibrary()), before);
     EXPECT_EQ(QDir(root()).entryList(QDir::Files).size(), 1); // no temporary file left behind
-    EXPECT_TRUE(store.imageDataForFilename(picture("Default", "b.png")));
+    EXPECT_TRUE(store->imageDataForFilename(picture("Default", "b.png")));
 
-    ASSERT_TRUE(store.addNewImageData(pictureRecord(picture("Default", "c.png"))));
-    EXPECT_EQ(readRoot(imageLibrary()).size(), 3);
+    // The disk has room again: the quit writes what is pending.
+    store.reset();
+    EXPECT_EQ(readRoot(imageLibrary()).size(), 2);
+    EXPECT_EQ(told.size(), 1);
 
     // A missing pictures root: the write fails and is reported, never counted as stored.
     ImageClipsDataManager nowhere(dir.filePath("missing"));
     LogCapture log;
-    EXPECT_FALSE(nowhere.addNewImageData(pictureRecord(picture("Default", "d.png"))));
-    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(nowhere.addNewImageData(pictureRecord(picture("Default", "d.png"))));
+    EXPECT_FALSE(nowhere.flush());
+    EXPECT_TRUE(log.contains("The library file " + nowhere.libraryCompleteFilenameString() +
+                             " could not be written: No such file or directory"));
+}
+
+TEST_F(LibraryFiles, AFullDiskIsToldAsSuchWithItsFolder) {
+    TinyDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    MovieClipsDataManager movies(disk.path());
+    QString told;
+    movies.setWriteFailureHandler([&](const QString&, const QString& reason) { told = reason; });
+    ASSERT_TRUE(movies.addNewMovieData({disk.filePath("a.mov"), 2528, QString()}));
+    ASSERT_TRUE(movies.flush());
+    disk.fill();
+    for (int i = 0; i < 40; ++i)
+        movies.addNewMovieData({disk.filePath(QString("%1.mov").arg(i)), 2528, QString(100, 'c')});
+    LogCapture log;
+    EXPECT_FALSE(movies.flush());
+    EXPECT_EQ(told, "The disk is full (" + disk.path() + ").");
+    EXPECT_TRUE(log.contains("The library file " + movies.libraryCompleteFilenameString() +
+                             " could not be written: The disk is full (" + disk.path() + ")."));
+    EXPECT_EQ(readRoot(movies.libraryCompleteFilenameString()).size(), 1);
+    disk.makeRoom();
+    EXPECT_TRUE(movies.flush());
+    EXPECT_EQ(readRoot(movies.libraryCompleteFilenameString()).size(), 41);
 }
 
 TEST_F(LibraryFiles, TenThousandRecordsLoadAndTheNewestAreFoundFirst) {
@@ -276,7 +382,10 @@ TEST_F(LibraryFiles, TenThousandRecordsLoadAndTheNewestAreFoundFirst) {
     EXPECT_EQ(store.imageDataForFilename(picture("Default", "0.png"))->value("TimeStamp"), "dup");
     EXPECT_EQ(store.imageDataForFilename(picture("Default", "9999.png"))->value("TimeStamp"),
               "9999");
+    EXPECT_EQ(store.imageDataForFilenameUpdatePath(picture("Moved", "0.png"))->value("TimeStamp"),
+              "dup");
     ASSERT_TRUE(store.addNewImageData(pictureRecord(picture("Default", "new.png"))));
+    ASSERT_TRUE(store.flush());
     const QVariantList onDisk = readRoot(imageLibrary());
     ASSERT_EQ(onDisk.size(), 10002);
     EXPECT_EQ(onDisk[5000].toMap().value("TimeStamp").toString(), "5000");
@@ -287,6 +396,7 @@ TEST_F(LibraryFiles, MovieRecordsAreAddedFoundAndReplaced) {
     const QString movie = dir.filePath("20240828_140509123.mov");
     ASSERT_TRUE(movies.addNewMovieData({movie, 2528, QString()}));
     ASSERT_TRUE(movies.addNewMovieData({dir.filePath("b.mov"), QString(), QString("preview")}));
+    ASSERT_TRUE(movies.flush());
     MovieClipsDataManager reopened(root());
     EXPECT_EQ(reopened.movieDataForFilename(movie)->value("ProductID").typeId(),
               QMetaType::LongLong);
@@ -294,6 +404,7 @@ TEST_F(LibraryFiles, MovieRecordsAreAddedFoundAndReplaced) {
               QMetaType::QString);
     reopened.updateDataForFilename(
         movie, {{"MovieFilename", movie}, {"ProductID", 2528}, {"TextComment", "note"}});
+    ASSERT_TRUE(reopened.flush());
     EXPECT_EQ(readRoot(dir.filePath("OrvaKestMovieLibrary.xml"))[0].toMap().value("TextComment"),
               "note");
     LogCapture log;
@@ -316,6 +427,7 @@ TEST_F(LibraryFiles, MovingTheMoviesFolderRePointsEveryRecordAndLosesNoneAlready
     movies.addNewMovieData({"/elsewhere/b.mov", 2528, QString("b")});
 
     movies.updateFilenameWithNewPreferencePath(newFolder);
+    ASSERT_TRUE(movies.flush());
     EXPECT_EQ(movies.libraryCompleteFilenameString(), newFolder + "/OrvaKestMovieLibrary.xml");
     const QVariantList onDisk = readRoot(newFolder + "/OrvaKestMovieLibrary.xml");
     QStringList paths;
@@ -330,6 +442,7 @@ TEST_F(LibraryFiles, MovingTheMoviesFolderRePointsEveryRecordAndLosesNoneAlready
     // Back again: the records are not multiplied.
     movies.updateFilenameWithNewPreferencePath(oldFolder);
     movies.updateFilenameWithNewPreferencePath(newFolder);
+    ASSERT_TRUE(movies.flush());
     EXPECT_EQ(readRoot(newFolder + "/OrvaKestMovieLibrary.xml").size(), 3);
 }
 
@@ -340,6 +453,7 @@ TEST_F(LibraryFiles, AMoviesFolderWithABrokenLibraryGetsItKeptAside) {
     MovieClipsDataManager movies(root());
     movies.addNewMovieData({dir.filePath("a.mov"), 2528, QString()});
     movies.updateFilenameWithNewPreferencePath(dir.filePath("new"));
+    ASSERT_TRUE(movies.flush());
     EXPECT_TRUE(QFile::exists(newLibrary + ".unreadable"));
     EXPECT_EQ(readRoot(newLibrary).size(), 1);
     EXPECT_TRUE(movies.movieDataForFilename(dir.filePath("new/a.mov")));

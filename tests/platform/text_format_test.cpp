@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using kelvarion::formatText;
 
 TEST(FormatText, FillsTheConversionsOfTheApplicationsTexts) {
@@ -52,4 +54,13 @@ TEST(StringsTable, EachKeyOfTheShippedTablesHasOneText) {
     const auto table = kelvarion::StringsTable::fromFiles(paths);
     EXPECT_EQ(log.lines(), QStringList());
     EXPECT_EQ(table.text(QStringLiteral("no such key")), QStringLiteral("no such key"));
+}
+
+// The decimal-comma run of the tests is only worth its name with the locale in force.
+TEST(DecimalCommaRun, TheLocaleIsActive) {
+    if (!qEnvironmentVariableIsSet("KELVARION_DECIMAL_COMMA_RUN"))
+        GTEST_SKIP() << "only in the decimal-comma run";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",")
+        << "de_DE.UTF-8 is missing: localedef -i de_DE -f UTF-8 de_DE.UTF-8";
+    EXPECT_EQ(formatText("%.3f mm", {0.061}), "0.061 mm");
 }

@@ -120,7 +120,8 @@ TEST_F(RecordingEndToEndTest, ARealTimeMovieOfTwoSecondsFromTheSimulatedCamera) 
             QDir(moviesFolder).filePath(QStringLiteral("tn/") + base + QStringLiteral(".png")))
             .isFile());
     EXPECT_TRUE(host->library.movieDataForFilename(movie).has_value());
-    // The record is in the library file too.
+    // The record is in the library file too, once the writer thread is done.
+    ASSERT_TRUE(host->library.flush());
     EXPECT_TRUE(MovieClipsDataManager(moviesFolder).movieDataForFilename(movie).has_value());
 }
 
