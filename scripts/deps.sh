@@ -6,6 +6,7 @@ kelvarion_packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
     libplist-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    python3
 )
 
 kelvarion_install_deps() {
@@ -25,8 +26,13 @@ kelvarion_install_deps() {
     fi
 }
 
+# Parallel jobs for builds and tests: KELVARION_JOBS, or one per core.
+kelvarion_jobs="${KELVARION_JOBS:-$(nproc)}"
+
+# kelvarion_configure_and_build PRESET [CMAKE-ARGS...]: configures and builds one preset of
+# CMakePresets.json (dev builds in build/, every other preset in build-PRESET/).
 kelvarion_configure_and_build() {
-    local dir="$1"; shift
-    cmake -S "$kelvarion_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVARION_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    local preset="$1"; shift
+    (cd "$kelvarion_root" && cmake --preset "$preset" "$@" >/dev/null &&
+        cmake --build --preset "$preset" --parallel "$kelvarion_jobs")
 }
