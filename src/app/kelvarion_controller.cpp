@@ -265,17 +265,20 @@ void KelvarionController::startLookingForMicroscope(bool start) {
     // The digital zoom state comes with the live view.
     setMicroscopeStatus(3);
     joinWorkerThreads();
-    thumbnailThread_ = std::thread([this] { loadThumbnails(); });
+    // The guard is made here, on the main thread, for the hand-over at the thread's end.
+    thumbnailThread_ = std::thread([this, self = QPointer(this)] { loadThumbnails(self); });
 }
 
-void KelvarionController::loadThumbnails() {
+void KelvarionController::loadThumbnails(QPointer<KelvarionController> self) {
     // Thread: start-up thumbnail thread. Filling the grids comes with the library; the quit
     // joins this thread, so its work must end soon once processState().quitting is set.
     if (services_.thumbnailLoadHook)
         services_.thumbnailLoadHook();
-    // Queued to this object: dropped if the controller is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this] { loadThumbnailsCompleted(); }, Qt::QueuedConnection);
+    // Through runOnMain, whose hand-over thread checkers see; dropped if the controller is gone.
+    mainthread::runOnMain([self] {
+        if (self)
+            self->loadThumbnailsCompleted();
+    });
 }
 
 void KelvarionController::loadThumbnailsCompleted() {

@@ -164,7 +164,7 @@ signals:
 
 private:
     void setMicroscopeStatus(int code);
-    void loadThumbnails();
+    void loadThumbnails(QPointer<KelvarionController> self);
     void startCameraSetUp();
     void addSwitchVideoInputMenu();
     void shutdownAV();
