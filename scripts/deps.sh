@@ -1,4 +1,5 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages Kelvarion needs.
+# Sourced by scripts/run, scripts/test and CI: installs the Debian packages Kelvarion needs.
+kelvarion_root="${kelvarion_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 kelvarion_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
