@@ -1,4 +1,5 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages Kelvarion needs.
+# Sourced by scripts/run, scripts/test and CI: installs the Debian packages Kelvarion needs.
+kelvarion_root="${kelvarion_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 kelvarion_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
@@ -9,6 +10,7 @@ kelvarion_packages=(
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
     desktop-file-utils librsvg2-bin
     locales
+    python3
 )
 
 kelvarion_install_deps() {
@@ -39,8 +41,13 @@ kelvarion_ensure_test_locale() {
     fi
 }
 
+# Parallel jobs for builds and tests: KELVARION_JOBS, or one per core.
+kelvarion_jobs="${KELVARION_JOBS:-$(nproc)}"
+
+# kelvarion_configure_and_build PRESET [CMAKE-ARGS...]: configures and builds one preset of
+# CMakePresets.json (dev builds in build/, every other preset in build-PRESET/).
 kelvarion_configure_and_build() {
-    local dir="$1"; shift
-    cmake -S "$kelvarion_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${KELVARION_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    local preset="$1"; shift
+    (cd "$kelvarion_root" && cmake --preset "$preset" "$@" >/dev/null &&
+        cmake --build --preset "$preset" --parallel "$kelvarion_jobs")
 }

@@ -10,7 +10,6 @@ using namespace requests;
 namespace {
 
 constexpr std::uint8_t kUnit2 = 2;
-constexpr std::uint8_t kUnit3 = 3;
 constexpr std::uint8_t kUnit4 = 4;
 
 // Two-byte write to unit 2, selector 1, followed by its GET_LEN; the GET_LEN goes out whatever

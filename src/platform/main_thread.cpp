@@ -16,6 +16,7 @@ namespace kelvarion::mainthread {
 
 namespace {
 std::atomic<bool> g_quitting{false};
+std::atomic<bool> g_queueMade{false};
 
 struct Completion {
     std::mutex mutex;
@@ -32,6 +33,7 @@ public:
         static MainTaskQueue* queue = [app] {
             auto* created = new MainTaskQueue;
             created->moveToThread(app->thread());
+            g_queueMade.store(true, std::memory_order_release);
             return created;
         }();
         return *queue;
@@ -63,7 +65,11 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        // Taking the lock orders the announcement, made on the posting thread, before this read.
+        // The queue may have been made on a worker and its events reach here through Qt's
+        // queue: the flag orders the making before the lock. Taking the lock orders the
+        // announcement, made on the posting thread, before this read.
+        if (!g_queueMade.load(std::memory_order_acquire))
+            return QObject::event(event); // Qt's own, while being made
         { std::lock_guard lock(mutex_); }
         if (event->type() != eventType())
             return QObject::event(event);

@@ -270,9 +270,9 @@ TEST_F(ControllerWiring, TheCameraButtonTakesPicturesAndThePollShowsTheMagnifica
     ASSERT_NE(cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag), nullptr);
     scheduler_.advance(2s); // the lighting start, then the first tick of the poll
     ASSERT_TRUE(spinUntil([&] { return !window_.realtimeMagnificationText()->text().isEmpty(); }));
-    EXPECT_EQ(
-        window_.realtimeMagnificationText()->text(),
-        CaptureButtonPoller::magnificationText(1, cameraSetUp().liveMagnificationLevelFirstDevice()));
+    EXPECT_EQ(window_.realtimeMagnificationText()->text(),
+              CaptureButtonPoller::magnificationText(
+                  1, cameraSetUp().liveMagnificationLevelFirstDevice()));
     EXPECT_EQ(buttonReadings(*camera_), 1);
 
     const QDir album(processState().currentAlbumFolder.get());

@@ -95,8 +95,8 @@ TEST(CaptureButtonPoll, EverySchemeTakesOnePicturePerPressAndAFailedReadIsNoPres
         b.run(250ms);
         // Pressed again, but every read from the camera fails for one tick.
         b.press(true);
-        b.rig.camera->failWhere([](const ControlRequest& r) { return r.isIn(); },
-                                usbstatus::kStall, -1);
+        b.rig.camera->failWhere([](const ControlRequest& r) { return r.isIn(); }, usbstatus::kStall,
+                                -1);
         b.run(250ms);
         EXPECT_EQ(b.take(), Log{});
         b.rig.camera->clearFailures();
