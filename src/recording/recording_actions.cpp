@@ -175,11 +175,14 @@ void RecordingActions::updateTimeLapseFirstMovieFrameCount(const QVariantMap& st
                         status.value(key(names::kNumberOfFramesToCapture)).toInt()));
 }
 
-bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
-    const QString moviePath =
-        QDir(processState().moviesFolder.get()).filePath(movieFilename + QStringLiteral(".mov"));
-    const QString thumbnailPath = QDir(processState().movieThumbnailFolder.get())
-                                      .filePath(movieFilename + QStringLiteral(".png"));
+bool RecordingActions::addFinishedMovie(const QVariantMap& status) {
+    const QString movieFilename = status.value(key(names::kMovieFilename)).toString();
+    // Where the writer wrote it: the movies folder may have changed since the recording began.
+    QString moviePath = status.value(key(names::kMoviePath)).toString();
+    if (moviePath.isEmpty())
+        moviePath = QDir(processState().moviesFolder.get())
+                        .filePath(movieFilename + QStringLiteral(".mov"));
+    const QString thumbnailPath = MovieThumbnail::thumbnailPathFor(moviePath);
     const std::optional<QImage> picture =
         MovieThumbnail::firstFrame(moviePath, MovieThumbnail::kThumbnailSize);
     if (!picture) {
@@ -202,7 +205,7 @@ bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
 
 void RecordingActions::addMovieSaveThumbnail(const QVariantMap& status) {
     endRecordingState();
-    if (!addFinishedMovie(status.value(key(names::kMovieFilename)).toString()))
+    if (!addFinishedMovie(status))
         return;
     if (status.value(key(names::kMovieType)).toString() == QLatin1String(names::kTimeLapseMovie))
         host_.setStatusMessageText(
@@ -216,7 +219,7 @@ void RecordingActions::movieRecordingFailed(const QVariantMap& status) {
     endRecordingState();
     QString text = status.value(key(names::kMovieFailureText)).toString();
     const QString kept = status.value(key(names::kMovieFilename)).toString();
-    if (!kept.isEmpty() && addFinishedMovie(kept))
+    if (!kept.isEmpty() && addFinishedMovie(status))
         text = localizedFormat(QStringLiteral("Movie partly saved"), text);
     host_.setStatusMessageText(text);
     host_.showWarning(text);

@@ -131,6 +131,21 @@ TEST_F(TimeLapseRecordingTest, EscAfterTheFifthTickFinishesAtOnceWithSixStills) 
     EXPECT_EQ(host->records(), 1);
 }
 
+TEST_F(TimeLapseRecordingTest, AMoviesFolderChangedWhileRecordingKeepsTheMovieWhereItWasWritten) {
+    makeRecording();
+    startFromSheet(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"));
+    tick(1);
+    const QString other = QDir(temporary.path()).filePath(QStringLiteral("Other"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/tn")));
+    processState().moviesFolder.set(other);
+    processState().movieThumbnailFolder.set(other + QStringLiteral("/tn"));
+    tick(2);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(host->lastStatus(), localizedFormat(QStringLiteral("Recording Complete"), 2));
+    EXPECT_TRUE(QFileInfo(thumbnailPath(base())).isFile());
+    EXPECT_TRUE(host->library.movieDataForFilename(moviePath(base())));
+}
+
 TEST_F(TimeLapseRecordingTest, StillsStillOnTheirWayAtTheEndAreAppendedBeforeTheFinish) {
     makeRecording();
     startFromSheet(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"));
