@@ -47,7 +47,7 @@ QVariantMap MovieStatus::createMovieThumbnail(Type type, const QString& movieFil
 
 QVariantMap MovieStatus::recordingFailed(Type type, const QString& failureText,
                                          const QString& keptMovieFilename,
-                                         const QString& keptMoviePath,
+                                         const QString& keptMoviePath, double keptSeconds,
                                          std::int32_t totalFrameCount) {
     QVariantMap map = status(names::kRecordingFailed);
     map.insert(key(names::kMovieType), typeName(type));
@@ -55,6 +55,7 @@ QVariantMap MovieStatus::recordingFailed(Type type, const QString& failureText,
     if (!keptMovieFilename.isEmpty()) {
         map.insert(key(names::kMovieFilename), keptMovieFilename);
         map.insert(key(names::kMoviePath), keptMoviePath);
+        map.insert(key(names::kMovieKeptSeconds), keptSeconds);
     }
     map.insert(key(names::kMovieTotalFrameCount), totalFrameCount);
     return map;

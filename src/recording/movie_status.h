@@ -21,11 +21,12 @@ struct MovieStatus {
     static QVariantMap createMovieThumbnail(Type type, const QString& movieFilename,
                                             const QString& moviePath, std::int32_t totalFrameCount);
     // "RecordingFailed": the recording ended on a failure. keptMovieFilename is the base name of
-    // a playable movie of what was written (keptMoviePath its full path), or empty when none was
-    // kept.
+    // a playable movie of what was written (keptMoviePath its full path, keptSeconds its length),
+    // or empty when none was kept.
     static QVariantMap recordingFailed(Type type, const QString& failureText,
                                        const QString& keptMovieFilename,
-                                       const QString& keptMoviePath, std::int32_t totalFrameCount);
+                                       const QString& keptMoviePath, double keptSeconds,
+                                       std::int32_t totalFrameCount);
 
     static QString typeName(Type type);
 };

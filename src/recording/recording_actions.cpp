@@ -220,7 +220,9 @@ void RecordingActions::movieRecordingFailed(const QVariantMap& status) {
     QString text = status.value(key(names::kMovieFailureText)).toString();
     const QString kept = status.value(key(names::kMovieFilename)).toString();
     if (!kept.isEmpty() && addFinishedMovie(status))
-        text = localizedFormat(QStringLiteral("Movie partly saved"), text);
+        text = localizedFormat(
+            QStringLiteral("Movie partly saved"), text,
+            QString::number(status.value(key(names::kMovieKeptSeconds)).toDouble(), 'f', 1));
     host_.setStatusMessageText(text);
     host_.showWarning(text);
 }

@@ -70,6 +70,7 @@ private:
                      std::chrono::milliseconds wait);
     void failMovie(const QString& text);
     void reportOutcome(MovieOutcome outcome);
+    double keptSeconds() const;
     // Main thread.
     void deliverOutcome();
 

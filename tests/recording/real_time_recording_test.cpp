@@ -228,16 +228,17 @@ TEST_F(RealTimeRecordingTest, AWriteFailureMidwayEndsTheRecordingWithItsText) {
     const QString failure =
         statusesWith(names::kRecordingFailed)[0].value(key(names::kMovieFailureText)).toString();
     EXPECT_TRUE(failure.contains(movie)) << failure.toStdString();
-    // What was written is offered as saved only when it reads back. Without a movie index on
-    // disk until the trailer, a full disk leaves nothing readable today.
+    // The whole fragments written before the failure stay a movie, told with its length.
     const auto probe = MovieProbe::read(movie);
+    ASSERT_TRUE(probe);
+    EXPECT_GE(probe->durationSeconds, 1.0);
+    EXPECT_EQ(probe->decodedFrames, int(probe->presentationTimes.size()));
+    EXPECT_TRUE(probe->timesIncrease());
     EXPECT_EQ(host->warnings.back(),
-              probe ? localizedFormat(QStringLiteral("Movie partly saved"), failure) : failure);
-    EXPECT_EQ(host->records(), probe ? 1 : 0);
-    if (probe) {
-        EXPECT_GT(probe->decodedFrames, 0);
-        EXPECT_TRUE(probe->timesIncrease());
-    }
+              localizedFormat(QStringLiteral("Movie partly saved"), failure,
+                              QString::number(probe->durationSeconds, 'f', 1)));
+    EXPECT_EQ(host->records(), 1);
+    EXPECT_TRUE(QFileInfo(thumbnailPath(QString::fromLatin1(kBase))).isFile());
 }
 
 TEST_F(RealTimeRecordingTest, AFinishedMovieThatCannotBeReadEndsTheRecordingAsAFailure) {
@@ -267,7 +268,7 @@ TEST_F(RealTimeRecordingTest, AFinishedMovieThatCannotBeReadEndsTheRecordingAsAF
         const QString failure = QStringLiteral("the drive went away");
         NotificationCenter::defaultCenter().post(
             key(names::kMovieStatus),
-            c.failed ? MovieStatus::recordingFailed(c.type, failure, base, moviePath(base), 7)
+            c.failed ? MovieStatus::recordingFailed(c.type, failure, base, moviePath(base), 1.5, 7)
                      : MovieStatus::createMovieThumbnail(c.type, base, moviePath(base), 7));
         ASSERT_TRUE(waitUntilIdle());
         const QString notReadable =
