@@ -4,10 +4,12 @@
 #include "app/user_preferences.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "library/image_clips_data_manager.h"
+#include "library/library_reconciler.h"
 #include "library/movie_clips_data_manager.h"
 #include "platform/process_state.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording/movie_recovery.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -85,6 +87,17 @@ void ControllerCamera::openLibraries() {
         imageClipsDataManager_ = std::make_unique<ImageClipsDataManager>(pictures);
     if (const QString movies = state.moviesFolder.get(); !movies.isEmpty())
         movieClipsDataManager_ = std::make_unique<MovieClipsDataManager>(movies);
+}
+
+void ControllerCamera::reconcileLibraries() {
+    const ProcessState& state = processState();
+    libraryReconciler_ = std::make_unique<LibraryReconciler>(
+        LibraryReconciler::Folders{state.picturesRootFolder.get(), state.moviesFolder.get()},
+        imageClipsDataManager_.get(), movieClipsDataManager_.get(),
+        [](const QString& movie, const std::atomic<bool>& cancel) {
+            return MovieRecovery::recover(movie, &cancel) == MovieRecovery::Outcome::Ready;
+        });
+    libraryReconciler_->start();
 }
 
 bool ControllerCamera::addImageData(const QVariantList& record) {

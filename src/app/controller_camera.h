@@ -16,6 +16,7 @@ namespace kelvarion {
 
 class CaptureSystem;
 class ImageClipsDataManager;
+class LibraryReconciler;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
 class MovieClipsDataManager;
@@ -54,6 +55,10 @@ public:
     // The start-up thumbnail load is done: the library stores open on the current pictures root
     // and movies folder.
     void openLibraries();
+    // Then the files left without records (and movies left unfinished) by an earlier run are
+    // taken into the libraries in the background.
+    void reconcileLibraries();
+    LibraryReconciler* libraryReconciler() const { return libraryReconciler_.get(); }
     ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
     MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
     // Forwarding of new records to the stores; false when the record did not reach the file.
@@ -86,6 +91,8 @@ private:
     SnapshotController snapshots_;
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
     std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;
+    // Uses the stores: goes before them.
+    std::unique_ptr<LibraryReconciler> libraryReconciler_;
 };
 
 } // namespace kelvarion

@@ -148,6 +148,7 @@ MovieRemuxer::Result MovieRemuxer::toPlainMovie(const QString& path,
     if (video < 0)
         return failed(errorString(video));
     AVStream* source = input->streams[video];
+    result.opened = true;
 
     QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

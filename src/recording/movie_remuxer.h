@@ -15,6 +15,7 @@ class MovieRemuxer {
 public:
     struct Result {
         bool ok = false;         // the file is now a plain movie of `frames` frames
+        bool opened = false;     // the old file was read as a movie with a video track
         std::int64_t frames = 0; // whole frames read from the old file
         double seconds = 0;      // the end of the last of them
         QString errorText;       // why not, when not ok

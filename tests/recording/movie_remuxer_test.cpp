@@ -1,10 +1,14 @@
 #include "capture/jpeg_codec.h"
 #include "movie_test_support.h"
 #include "recording/movie_file_writer.h"
+#include "recording/movie_recovery.h"
 #include "recording/movie_remuxer.h"
+#include "recording/movie_thumbnail.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,69 @@ TEST(MovieRemuxerTest, OnlyAMovieWithAFragmentIndexCountsAsFragmented) {
         EXPECT_EQ(MovieRemuxer::isFragmented(path), c.fragmented);
     }
     EXPECT_FALSE(MovieRemuxer::isFragmented(folder.filePath(QStringLiteral("missing.mov"))));
+}
+
+} // namespace
+} // namespace kelvarion::testing
+
+namespace kelvarion::testing {
+namespace {
+
+// What each kind of leftover becomes at the next start.
+TEST(MovieRecoveryTest, LeftoversAreFinishedGivenAThumbnailOrRemovedWhenEmpty) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("tn")));
+    const auto leftover = [&](const QString& name, int frames, bool killed = true) {
+        const QString path = folder.filePath(name);
+        MovieFileWriter writer;
+        MovieTrackFormat format;
+        format.width = 160;
+        format.height = 120;
+        EXPECT_TRUE(writer.open(path, format));
+        for (int i = 0; i < frames; ++i)
+            writer.appendImage(patternImage({160, 120}, i), i * kFrame, kFrame);
+        const QByteArray left = readAll(path); // as a kill leaves it
+        writer.finish();
+        if (killed)
+            writeAll(path, left);
+        return path;
+    };
+    const QString unfinished = leftover(QStringLiteral("unfinished.mov"), 75);
+    const QString headerOnly = leftover(QStringLiteral("header.mov"), 0);
+    const QString empty = folder.filePath(QStringLiteral("empty.mov"));
+    writeAll(empty, {});
+    const QString other = folder.filePath(QStringLiteral("other.mov"));
+    writeAll(other, "not a movie");
+    // Finished, but the process ended before its thumbnail was made.
+    const QString plain = leftover(QStringLiteral("plain.mov"), 3, false);
+
+    using Outcome = MovieRecovery::Outcome;
+    struct Case {
+        QString path;
+        Outcome outcome;
+        int frames; // afterwards; -1: no file
+    } cases[] = {
+        {unfinished, Outcome::Ready, 60}, {headerOnly, Outcome::Removed, -1},
+        {empty, Outcome::Removed, -1},    {other, Outcome::Unreadable, 0},
+        {plain, Outcome::Ready, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(MovieRecovery::recover(c.path), c.outcome);
+        const QString thumbnail = MovieThumbnail::thumbnailPathFor(c.path);
+        EXPECT_EQ(QFileInfo::exists(thumbnail), c.outcome == Outcome::Ready);
+        if (c.frames < 0) {
+            EXPECT_FALSE(QFileInfo::exists(c.path));
+            continue;
+        }
+        EXPECT_TRUE(QFileInfo::exists(c.path));
+        if (c.frames == 0)
+            continue;
+        EXPECT_FALSE(MovieRemuxer::isFragmented(c.path));
+        EXPECT_EQ(MovieProbe::read(c.path)->decodedFrames, c.frames);
+        EXPECT_EQ(QImage(thumbnail).size(), QSize(80, 60));
+    }
+    EXPECT_EQ(readAll(other), QByteArray("not a movie")); // never touched
 }
 
 } // namespace
