@@ -373,7 +373,8 @@ int MovieFileWriter::finishFragment() {
 bool MovieFileWriter::finish() {
     if (!isOpen())
         return false;
-    bool ok = true;
+    // A write that failed before was told then; closing the file does not tell it again.
+    bool ok = output_->error() == 0;
     if (encoder_ != nullptr) {
         int error = avcodec_send_frame(encoder_, nullptr);
         if (error >= 0)

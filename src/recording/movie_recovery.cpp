@@ -26,7 +26,9 @@ MovieRecovery::Outcome MovieRecovery::recover(const QString& moviePath,
             return Outcome::Cancelled;
         if (!plain.opened)
             return Outcome::Unreadable;
-        if (plain.frames == 0) {
+        // Only a movie read to its end without one frame goes; one that could not be
+        // rewritten (a full disk) stays in fragments.
+        if (plain.empty) {
             MovieFileWriter::removeEmptyMovie(moviePath);
             systemLogFormat("Removed the movie %@: it holds no frame", moviePath);
             return Outcome::Removed;

@@ -245,6 +245,7 @@ MovieRemuxer::Result MovieRemuxer::toPlainMovie(const QString& path,
     }
     result.seconds = double(end) / MovieFileWriter::kTimescale;
     if (result.frames == 0) {
+        result.empty = true;
         output.close();
         saved.cancelWriting();
         result.errorText = localizedString(QStringLiteral("Movie has no frames"));

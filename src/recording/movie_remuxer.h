@@ -16,6 +16,7 @@ public:
     struct Result {
         bool ok = false;         // the file is now a plain movie of `frames` frames
         bool opened = false;     // the old file was read as a movie with a video track
+        bool empty = false;      // it was read to its end and holds not one whole frame
         std::int64_t frames = 0; // whole frames read from the old file
         double seconds = 0;      // the end of the last of them
         QString errorText;       // why not, when not ok

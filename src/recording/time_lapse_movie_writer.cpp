@@ -139,7 +139,7 @@ bool TimeLapseMovieWriter::setupAssetWriterForURL(const QString& path,
     return false;
 }
 
-void TimeLapseMovieWriter::failMovie(const QString& text) {
+void TimeLapseMovieWriter::failMovie(QString text) {
     ended_ = true;
     {
         std::lock_guard lock(mutex_);

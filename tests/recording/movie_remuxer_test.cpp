@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace kelvarion::testing {
 namespace {
 
@@ -183,6 +187,35 @@ TEST(MovieRecoveryTest, LeftoversAreFinishedGivenAThumbnailOrRemovedWhenEmpty) {
         EXPECT_EQ(QImage(thumbnail).size(), QSize(80, 60));
     }
     EXPECT_EQ(readAll(other), QByteArray("not a movie")); // never touched
+
+    // Not rewritten, at its end (no room) or before its first frame (no new file could be
+    // made): it stays in fragments, which play, until a later start can rewrite it.
+    const QString noRoom = leftover(QStringLiteral("noroom.mov"), 45);
+    const QByteArray before = readAll(noRoom);
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(MovieRecovery::recover(noRoom), Outcome::Ready);
+    }
+    EXPECT_EQ(readAll(noRoom), before);
+    {
+        // The old file can be opened, no other: the lowest free descriptor is the last one.
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit few = saved;
+        few.rlim_cur = rlim_t(lowest + 1);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+        const MovieRecovery::Outcome outcome = MovieRecovery::recover(noRoom);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(outcome, Outcome::Ready);
+    }
+    EXPECT_EQ(readAll(noRoom), before);
+    EXPECT_EQ(MovieRecovery::recover(noRoom), Outcome::Ready);
+    EXPECT_FALSE(MovieRemuxer::isFragmented(noRoom));
+    EXPECT_EQ(MovieProbe::read(noRoom)->decodedFrames, 30);
 }
 
 } // namespace
