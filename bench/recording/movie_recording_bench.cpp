@@ -142,11 +142,13 @@ void BM_FfmpegToolEncode(benchmark::State& state) {
         std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const std::string in = QFile::encodeName(raw).toStdString();
     const std::string out = QFile::encodeName(movie).toStdString();
-    std::vector<std::string> args = {
-        "ffmpeg",   "-nostdin", "-loglevel", "error",    "-y",   "-f",  "rawvideo", "-pix_fmt",
-        "bgra",     "-s",       size,        "-r",       rate,   "-i",  in,         "-an",
-        "-c:v",     "libx264",  "-preset",   "veryfast", "-crf", "23",  "-bf",      "0",
-        "-threads", threads,    "-pix_fmt",  "yuv420p",  "-f",   "mov", out};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin",    "-loglevel", "error",    "-y",
+                                     "-f",     "rawvideo",    "-pix_fmt",  "bgra",     "-s",
+                                     size,     "-r",          rate,        "-i",       in,
+                                     "-an",    "-c:v",        "libx264",   "-preset",  "veryfast",
+                                     "-tune",  "zerolatency", "-crf",      "23",       "-bf",
+                                     "0",      "-threads",    threads,     "-pix_fmt", "yuv420p",
+                                     "-f",     "mov",         out};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
