@@ -100,7 +100,9 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& files,
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (tryLock()) {
+        const Lock lock = tryLock();
+        if (lock != Lock::Busy) {
+            // Without a lock file at all, run unguarded rather than not at all.
             listen();
             return Claim::First;
         }
@@ -118,24 +120,29 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& files,
     }
 }
 
-bool SingleInstance::tryLock() {
+SingleInstance::Lock SingleInstance::tryLock() {
     const QByteArray path = QFile::encodeName(lockPath_);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         systemLogFormat("Failed to open the instance lock %@: %@", lockPath_,
                         QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+        return Lock::Unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return Lock::Busy;
+        systemLogFormat("Failed to lock %@: %@", lockPath_,
+                        QString::fromLocal8Bit(std::strerror(error)));
+        return Lock::Unavailable;
     }
     const QByteArray name = deliverable_.toUtf8();
     if (::ftruncate(fd, 0) != 0 ||
         ::pwrite(fd, name.constData(), std::size_t(name.size()), 0) != ssize_t(name.size()))
         systemLogFormat("Failed to name the running instance in %@", lockPath_);
     lockFd_ = fd;
-    return true;
+    return Lock::Held;
 }
 
 QString SingleInstance::lockHolder() const {

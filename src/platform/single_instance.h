@@ -51,7 +51,8 @@ signals:
     void activationRequested();
 
 private:
-    bool tryLock();
+    enum class Lock { Held, Busy, Unavailable };
+    Lock tryLock();
     QString lockHolder() const;
     bool listen();
     Claim handOver(const QStringList& files, std::chrono::milliseconds wait);

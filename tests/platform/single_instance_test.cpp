@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 #include "platform/strings_table.h"
+#include "platform/system_log.h"
 #include "support/event_loop.h"
 
 #include <QDir>
@@ -113,6 +114,14 @@ TEST_F(SingleInstanceTest, WhatACrashedInstanceLeftIsTakenOver) {
     ASSERT_EQ(instance.claim({}), Claim::First);
     watch(instance);
     EXPECT_EQ(laterStart(QStringLiteral("kelvarion"), {}), Claim::HandedOver);
+}
+
+TEST_F(SingleInstanceTest, WithoutALockFileTheApplicationRunsUnguardedAndSaysWhy) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("kelvarion.lock")));
+    LogCapture log;
+    SingleInstance instance(QStringLiteral("kelvarion"), folder.path());
+    EXPECT_EQ(instance.claim({}, 300ms), Claim::First);
+    EXPECT_FALSE(log.lines().isEmpty());
 }
 
 } // namespace
