@@ -52,7 +52,9 @@ def fragmented(path):
 
 def probe(path):
     """(frames, seconds) of the movie's video, or None when it does not play."""
-    decode = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"],
+    # Every frame decoded at its own time (frames of a camera that came late are not re-timed).
+    decode = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", path,
+                             "-fps_mode", "passthrough", "-f", "null", "-"],
                             capture_output=True, text=True)
     if decode.returncode != 0 or decode.stderr.strip():
         return None
@@ -90,8 +92,13 @@ def read_runs(logs):
                 movies[detail] = {"first": t, "end": end}
             elif event == "record-stop" and detail in movies:
                 movies[detail]["end"] = min(t, movies[detail]["end"] or t)
-            elif event == "status" and "s kept" in detail:
-                full_disk_texts.append(detail)
+            elif event == "status":
+                # A failure names its movie: the recording ended there (a full disk).
+                for base, movie in movies.items():
+                    if base + ".mov" in detail:
+                        movie["end"] = min(t, movie["end"] or t)
+                if "s kept" in detail:
+                    full_disk_texts.append(detail)
     return movies, full_disk_texts
 
 

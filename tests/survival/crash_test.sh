@@ -13,9 +13,13 @@ kills="${2:-30}"
 driver="$build/tests/survival/survival_driver"
 work="$(mktemp -d /tmp/kelvarion-crash.XXXXXX)"
 mounts=()
+# KEEP=1 keeps the logs and the files (the full disks' as copies) for a look afterwards.
 cleanup() {
     local m
-    for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
+    for m in "${mounts[@]}"; do
+        [ -z "${KEEP:-}" ] || cp -a "$m" "$m.kept" 2>/dev/null || true
+        umount "$m" 2>/dev/null || true
+    done
     [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -85,10 +89,10 @@ for folder in Videos Pictures; do
     mount -t tmpfs -o size=1m tmpfs "$HOME/$folder"
     mounts+=("$HOME/$folder")
     # Room for a few seconds of movie and a few pictures only.
-    head -c $((1024 * 1024 - 400 * 1024)) /dev/zero >"$HOME/$folder/.filler" || true
+    head -c $((1024 * 1024 - 300 * 1024)) /dev/zero >"$HOME/$folder/.filler" || true
 done
 log="$work/full-run1.log"
-# Time-lapse movies fill it within seconds.
+# A time-lapse movie fills it within seconds.
 "$driver" --act "$RANDOM" time-lapse >"$log" 2>>"$work/full-stderr.log" &
 pid=$!
 wait_for "$log" "s kept" "$pid" || true

@@ -6,7 +6,7 @@
 // hold.
 //
 //   survival_driver --act SEED [time-lapse]   act at random until killed (recording only
-//                                             time-lapse movies)
+//                                             time-lapse movies, each until the disk is full)
 //   survival_driver --settle     start, let the start-up pass finish, quit in order
 
 #include "app/controller_camera.h"
@@ -160,7 +160,7 @@ int main(int argc, char* argv[]) {
             return;
         nextAction = now + std::uniform_int_distribution<int>(300, 1200)(random);
         if (recordingNow) {
-            if (now >= stopAt) {
+            if (now >= stopAt && !onlyTimeLapse) {
                 say("record-stop", movie.base);
                 center.post(QString::fromLatin1(names::kStopRecordingMovie), QVariant());
                 return;
