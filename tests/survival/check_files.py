@@ -76,9 +76,10 @@ def read_library(path, key):
 
 
 def read_runs(logs):
-    """Per real-time movie: when its first frame was written and when its run stopped it."""
+    """Per real-time movie: when its first frame was written and when its run stopped it; and
+    every status text shown."""
     movies = {}
-    full_disk_texts = []
+    statuses = []
     for log in logs:
         events = []
         with open(log, encoding="utf-8", errors="replace") as f:
@@ -97,9 +98,8 @@ def read_runs(logs):
                 for base, movie in movies.items():
                     if base + ".mov" in detail:
                         movie["end"] = min(t, movie["end"] or t)
-                if "s kept" in detail:
-                    full_disk_texts.append(detail)
-    return movies, full_disk_texts
+                statuses.append(detail)
+    return movies, statuses
 
 
 def main():
@@ -107,6 +107,7 @@ def main():
     parser.add_argument("home")
     parser.add_argument("logs", nargs="+")
     parser.add_argument("--tolerance", type=float, default=1.5)
+    # A status text that some run must have shown (how a full disk ended a recording).
     parser.add_argument("--expect-full-disk", default="")
     args = parser.parse_args()
 
@@ -144,7 +145,8 @@ def main():
     # Movies: a record, a thumbnail, a plain movie that plays, as long as it was recorded.
     movie_records = read_library(os.path.join(movies_folder, "OrvaKestMovieLibrary.xml"),
                                  "MovieFilename")
-    runs, full_disk_texts = read_runs(args.logs)
+    runs, statuses = read_runs(args.logs)
+    full_disk_texts = [t for t in statuses if args.expect_full_disk and args.expect_full_disk in t]
     allowed.add(os.path.join(movies_folder, "OrvaKestMovieLibrary.xml"))
     movies = 0
     worst_loss = 0.0
@@ -193,7 +195,7 @@ def main():
                     leftovers.append(path)
     for path in leftovers:
         problems.append(f"left behind: {path}")
-    if args.expect_full_disk and not any(args.expect_full_disk in t for t in full_disk_texts):
+    if args.expect_full_disk and not full_disk_texts:
         problems.append("no recording was told it ended on a full disk with the seconds kept")
 
     for problem in problems:

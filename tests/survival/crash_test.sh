@@ -95,7 +95,7 @@ log="$work/full-run1.log"
 # A time-lapse movie fills it within seconds.
 "$driver" --act "$RANDOM" time-lapse >"$log" 2>>"$work/full-stderr.log" &
 pid=$!
-wait_for "$log" "s kept" "$pid" || true
+wait_for "$log" "s of the movie were kept" "$pid" || true
 echo "$(now_ms) killed" >>"$log"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
@@ -105,4 +105,4 @@ for folder in Videos Pictures; do
     rm -f "$HOME/$folder/.filler"
     mount -o remount,size=64m "$HOME/$folder"
 done
-settle_and_check full --expect-full-disk "s kept"
+settle_and_check full --expect-full-disk "s of the movie were kept"
