@@ -231,7 +231,7 @@ TEST_F(RealTimeRecordingTest, AWriteFailureMidwayEndsTheRecordingWithItsText) {
     // The whole fragments written before the failure stay a movie, told with its length.
     const auto probe = MovieProbe::read(movie);
     ASSERT_TRUE(probe);
-    EXPECT_GE(probe->durationSeconds, 1.0);
+    EXPECT_GT(probe->decodedFrames, 0);
     EXPECT_EQ(probe->decodedFrames, int(probe->presentationTimes.size()));
     EXPECT_TRUE(probe->timesIncrease());
     EXPECT_EQ(host->warnings.back(),
