@@ -117,6 +117,8 @@ void BM_MovieEncode(benchmark::State& state) {
                                      "libx264",
                                      "-preset",
                                      "veryfast",
+                                     "-tune",
+                                     "zerolatency",
                                      "-crf",
                                      "23",
                                      "-bf",

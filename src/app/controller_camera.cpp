@@ -5,11 +5,13 @@
 #include "camera/button/snap_key_menu.h"
 #include "camera/zoq_vex_axi_control.h"
 #include "library/image_clips_data_manager.h"
+#include "library/library_reconciler.h"
 #include "library/movie_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/process_state.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording/movie_recovery.h"
 #include "snapshot/shutter_sound.h"
 
 #include <QImage>
@@ -174,6 +176,17 @@ void ControllerCamera::showWarningSheet(const QString& informativeText) {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
+}
+
+void ControllerCamera::reconcileLibraries() {
+    const ProcessState& state = processState();
+    libraryReconciler_ = std::make_unique<LibraryReconciler>(
+        LibraryReconciler::Folders{state.picturesRootFolder.get(), state.moviesFolder.get()},
+        imageClipsDataManager_.get(), movieClipsDataManager_.get(),
+        [](const QString& movie, const std::atomic<bool>& cancel) {
+            return MovieRecovery::recover(movie, &cancel) == MovieRecovery::Outcome::Ready;
+        });
+    libraryReconciler_->start();
 }
 
 // The library files keep the records' arrays.

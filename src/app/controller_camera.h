@@ -18,6 +18,7 @@ namespace kelvarion {
 
 class CaptureSystem;
 class ImageClipsDataManager;
+class LibraryReconciler;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
 class MovieClipsDataManager;
@@ -58,6 +59,10 @@ public:
     void openLibraries();
     // At quit: every library change reaches its file (a failed write is tried once more).
     void flushLibraries();
+    // Then the files left without records (and movies left unfinished) by an earlier run are
+    // taken into the libraries in the background.
+    void reconcileLibraries();
+    LibraryReconciler* libraryReconciler() const { return libraryReconciler_.get(); }
     ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
     MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
     // Forwarding of new records to the stores; false when the record did not reach the file.
@@ -99,6 +104,8 @@ private:
     std::unique_ptr<ShutterSound> shutterSound_; // made at the first camera set-up
     std::unique_ptr<ImageClipsDataManager> imageClipsDataManager_;
     std::unique_ptr<MovieClipsDataManager> movieClipsDataManager_;
+    // Uses the stores: goes before them.
+    std::unique_ptr<LibraryReconciler> libraryReconciler_;
 };
 
 } // namespace kelvarion

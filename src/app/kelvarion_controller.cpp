@@ -299,6 +299,7 @@ void KelvarionController::loadThumbnailsCompleted() {
     if (terminated_)
         return;
     camera_->openLibraries();
+    camera_->reconcileLibraries();
     setMicroscopeStatus(5);
     checkForNewDevice();
     // Then the comment overlay of the picture preview is made and the picture grid gets its

@@ -130,9 +130,14 @@ int main(int argc, char* argv[]) {
     for (const QString& file : parser.positionalArguments())
         files.append(QFileInfo(file).absoluteFilePath());
 
-    SingleInstance instance;
-    if (!instance.claimOrHandOver(files))
-        return 0;
+    // One of the two deliverables at a time: they share the library files.
+    SingleInstance instance(
+        QString::fromLatin1(KELVARION_EARLIER_REVISION ? "kelvarion-earlier" : "kelvarion"));
+    if (const SingleInstance::Claim claim = instance.claim(files);
+        claim != SingleInstance::Claim::First) {
+        std::fprintf(stderr, "%s\n", instance.claimText(claim).toLocal8Bit().constData());
+        return claim == SingleInstance::Claim::HandedOver ? 0 : 1;
+    }
 
     TerminationSignals termination;
     QtScheduler scheduler;
@@ -175,12 +180,17 @@ int main(int argc, char* argv[]) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &controller,
                      &KelvarionController::requestTermination);
     QObject::connect(&instance, &SingleInstance::filesReceived, &controller,
-                     [&controller, &window](const QStringList& handed) {
-                         window.raise();
-                         window.activateWindow();
+                     [&controller](const QStringList& handed) {
                          for (const QString& file : handed)
                              controller.applicationOpenFile(file);
                      });
+    // A second start brings this one to the front, out of the task bar if it was minimised.
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
 
     controller.applicationDidFinishLaunching();
     // After the start-up: the pictures open with the restored colours and font.

@@ -7,8 +7,12 @@
 
 namespace kelvarion {
 
+bool isDiskFull(int errnoValue) {
+    return errnoValue == ENOSPC || errnoValue == EDQUOT;
+}
+
 QString fileErrorText(int errnoValue, const QString& folder) {
-    if (errnoValue == ENOSPC || errnoValue == EDQUOT)
+    if (isDiskFull(errnoValue))
         return localizedFormat(QStringLiteral("The disk is full"), folder);
     char buffer[256];
     // The GNU strerror_r returns the message, which need not be in the buffer.

@@ -9,4 +9,7 @@ namespace kelvarion {
 // Thread: any.
 QString fileErrorText(int errnoValue, const QString& folder);
 
+// True for the errno values of a disk with no room left.
+bool isDiskFull(int errnoValue);
+
 } // namespace kelvarion

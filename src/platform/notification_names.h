@@ -94,6 +94,11 @@ inline constexpr char kMovieType[] = "MovieType";
 inline constexpr char kRealTimeMovie[] = "RealTimeMovie";
 inline constexpr char kTimeLapseMovie[] = "TimeLapseMovie";
 inline constexpr char kMovieTotalFrameCount[] = "MovieTotalFrameCount";
+// Beside "MovieFilename" in "CreateMovieThumbnail" and "RecordingFailed": the full path the movie
+// was written to, which a change of the movies folder during the recording does not move.
+inline constexpr char kMoviePath[] = "MoviePath";
+// In "RecordingFailed" with a kept movie: its length in seconds.
+inline constexpr char kMovieKeptSeconds[] = "MovieKeptSeconds";
 inline constexpr char kFirstFrameImage[] = "FirstFrameImage";
 // Start dictionaries of the two recordings ("MovieFilename" is in the library section).
 inline constexpr char kMovieFolder[] = "MovieFolder";

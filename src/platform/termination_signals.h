@@ -6,9 +6,10 @@ class QSocketNotifier;
 
 namespace kelvarion {
 
-// Turns SIGTERM and SIGINT (logout, Ctrl+C) into a Qt signal on the main thread, so that they
-// go through the same orderly quit as the Quit action. The handler only writes one byte to a
-// pipe; everything else happens in the event loop. One instance at a time. Thread: main.
+// Turns SIGTERM, SIGINT and SIGHUP (logout, Ctrl+C, the terminal closed) into a Qt signal on the
+// main thread, so that they go through the same orderly quit as the Quit action. The handler only
+// writes one byte to a pipe; everything else happens in the event loop. One instance at a time.
+// Thread: main.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -123,18 +123,21 @@ void KelvarionMovieWriter::appendFrame(const VideoFramePtr& frame, std::uint64_t
     case MovieFileWriter::Append::Failed:
         break;
     }
-    // Writing failed (a full disk, a removed drive): stop taking frames and keep what the file
-    // holds playable if the muxer can still finish it.
+    // Writing failed (a full disk, a removed drive): stop taking frames; the file keeps its
+    // whole fragments, a movie of all but the last moments.
     isWriting_ = false;
     acceptingGeneration_ = 0;
     const QString text = file_.errorText();
-    const bool hadFrames = file_.framesWritten() > 0;
     const QString path = file_.path();
-    const bool finished = file_.finish() && hadFrames;
-    const std::int64_t frames = file_.framesWritten();
-    if (!hadFrames)
+    file_.finish();
+    const std::int64_t frames = file_.framesKept();
+    if (frames == 0)
         MovieFileWriter::removeEmptyMovie(path);
-    reportOutcome({generation, false, text, finished, frames});
+    reportOutcome({generation, false, text, frames > 0, frames, keptSeconds()});
+}
+
+double KelvarionMovieWriter::keptSeconds() const {
+    return double(file_.keptEndTime()) / MovieFileWriter::kTimescale;
 }
 
 void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
@@ -143,9 +146,11 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
         return;
     const QString path = file_.path();
     const bool ok = file_.finish();
-    const std::int64_t frames = file_.framesWritten();
+    const std::int64_t frames = file_.framesKept();
     if (!ok) {
-        reportOutcome({generation, false, file_.errorText(), false, frames});
+        if (frames == 0)
+            MovieFileWriter::removeEmptyMovie(path);
+        reportOutcome({generation, false, file_.errorText(), frames > 0, frames, keptSeconds()});
         return;
     }
     if (frames == 0) {
@@ -155,7 +160,7 @@ void KelvarionMovieWriter::finishMovie(std::uint64_t generation) {
             {generation, false, localizedString(QStringLiteral("Movie has no frames")), false, 0});
         return;
     }
-    reportOutcome({generation, true, {}, true, frames});
+    reportOutcome({generation, true, {}, true, frames, keptSeconds()});
 }
 
 void KelvarionMovieWriter::reportOutcome(MovieOutcome outcome) {
@@ -168,6 +173,7 @@ void KelvarionMovieWriter::deliverOutcome() {
         return;
     active_ = false;
     finishRequested_ = false;
+    keptSecondsOfLastMovie_ = outcome->keptSeconds;
     const QUrl url = activeUrl_;
     if (delegate_ == nullptr)
         return;

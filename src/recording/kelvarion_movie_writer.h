@@ -67,6 +67,8 @@ public:
     // Frames of the current or last movie handed to its file.
     std::uint64_t framesWritten() const { return framesWritten_; }
     int framesQueued() const { return queuedFrames_; }
+    // Main thread: the length of the movie the last ended movie's file holds.
+    double keptSecondsOfLastMovie() const { return keptSecondsOfLastMovie_; }
 
     // Stops a running movie, waits for the writer thread to finish it and tells the delegate now
     // instead of through the event loop (quitting, closing the camera).
@@ -85,6 +87,7 @@ private:
     void appendFrame(const VideoFramePtr& frame, std::uint64_t generation);
     void finishMovie(std::uint64_t generation);
     void reportOutcome(MovieOutcome outcome);
+    double keptSeconds() const;
     // Main thread.
     void deliverOutcome();
 
@@ -98,6 +101,7 @@ private:
     bool finishRequested_ = false;
     std::uint64_t generations_ = 0;
     QUrl activeUrl_;
+    double keptSecondsOfLastMovie_ = 0;
 
     // Shared with the capture and writer threads.
     std::atomic<bool> isWriting_{false};

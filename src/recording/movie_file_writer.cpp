@@ -1,10 +1,13 @@
 #include "recording/movie_file_writer.h"
 
 #include "capture/jpeg_codec.h"
+#include "platform/file_error.h"
 #include "platform/strings_table.h"
 #include "platform/system_log.h"
+#include "recording/movie_remuxer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <turbojpeg.h>
 
@@ -87,13 +90,17 @@ bool MovieFileWriter::fail(const QString& text, const QString& logLine) {
     return false;
 }
 
-bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) {
+void MovieFileWriter::quietLibraryLogs() {
     // The libraries' own progress lines would flood the terminal; failures reach the log here.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
         if (av_log_get_level() == AV_LOG_INFO)
             av_log_set_level(AV_LOG_ERROR);
     });
+}
+
+bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) {
+    quietLibraryLogs();
     if (isOpen())
         return fail(localizedFormat(QStringLiteral("Movie file not created"), path,
                                     QStringLiteral("a movie is already open")),
@@ -106,6 +113,11 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
     framesWritten_ = 0;
     pendingDurations_.clear();
     headerWritten_ = false;
+    nextKeyFrameTime_ = 0;
+    fragmentEndTime_ = 0;
+    framesKept_ = 0;
+    keptEndTime_ = 0;
+    output_ = std::make_unique<MovieFileOutput>();
 
     const QByteArray file = QFile::encodeName(path);
     int error = avformat_alloc_output_context2(&format_, nullptr, "mov", file.constData());
@@ -138,27 +150,43 @@ bool MovieFileWriter::open(const QString& path, const MovieTrackFormat& format) 
     stream_->time_base = kTimeBase;
 
     const bool existedBefore = QFile::exists(path);
-    error = avio_open(&format_->pb, file.constData(), AVIO_FLAG_WRITE);
-    if (error < 0) {
+    if (!output_->create(path)) {
+        error = AVERROR(output_->error());
         release();
         return fail(
-            localizedFormat(QStringLiteral("Movie file not created"), path, errorString(error)),
+            localizedFormat(QStringLiteral("Movie file not created"), path, reasonText(error)),
             formatTextWith(QStringLiteral("Could not create the movie file %@: %@"), path,
                            errorString(error)));
     }
-    error = avformat_write_header(format_, nullptr);
+    format_->pb = output_->context();
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Fragments finished when this writer says so, the first right after the header: the file
+    // plays up to its last whole fragment at any moment.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_custom+empty_moov", 0);
+    error = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (error >= 0 && !output_->markWhole(false))
+        error = AVERROR(output_->error() != 0 ? output_->error() : EIO);
     if (error < 0) {
         release();
         // Nothing playable was written: do not leave an empty file behind.
         if (!existedBefore && isRegularFile(path))
             QFile::remove(path);
         return fail(
-            localizedFormat(QStringLiteral("Movie file not created"), path, errorString(error)),
+            localizedFormat(QStringLiteral("Movie file not created"), path, reasonText(error)),
             formatTextWith(QStringLiteral("Failed to start writing (%@: %@)"), path,
                            errorString(error)));
     }
     headerWritten_ = true;
+    fragmentBegan_ = std::chrono::steady_clock::now();
     return true;
+}
+
+QString MovieFileWriter::reasonText(int error) const {
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT))
+        return fileErrorText(AVUNERROR(error), QFileInfo(path_).absolutePath());
+    return errorString(error);
 }
 
 bool MovieFileWriter::openEncoder() {
@@ -181,7 +209,7 @@ bool MovieFileWriter::openEncoder() {
         av_d2q(track_.nominalFrameRate > 0 ? track_.nominalFrameRate : 30.0, 100000);
     // Without B-frames packets leave the encoder in presentation order.
     encoder_->max_b_frames = 0;
-    // More frame threads only add frames held inside the encoder.
+    // Slice threads (zero latency): more of them hold no frames inside the encoder.
     encoder_->thread_count =
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     encoder_->color_range = AVCOL_RANGE_MPEG;
@@ -190,6 +218,9 @@ bool MovieFileWriter::openEncoder() {
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
+    // No frames held back for look-ahead or frame threads: a frame reaches the file (and a
+    // fragment the disk) as soon as it is encoded, so an abrupt end loses only the last fragment.
+    av_dict_set(&options, "tune", "zerolatency", 0);
     av_dict_set(&options, "crf", "23", 0);
     const int error = avcodec_open2(encoder_, codec, &options);
     av_dict_free(&options);
@@ -217,7 +248,7 @@ bool MovieFileWriter::openEncoder() {
 
 MovieFileWriter::Append MovieFileWriter::failAppend(const QString& logLine, int error) {
     systemLogFormat("Writing %@ failed: %@", path_, errorString(error));
-    fail(localizedFormat(QStringLiteral("Movie not written"), path_, errorString(error)), logLine);
+    fail(localizedFormat(QStringLiteral("Movie not written"), path_, reasonText(error)), logLine);
     return Append::Failed;
 }
 
@@ -242,6 +273,13 @@ MovieFileWriter::Append MovieFileWriter::appendImage(const QImage& image, std::i
     sws_scale(scaler_, sourcePlanes, sourceStrides, 0, source.height(), frame_->data,
               frame_->linesize);
     frame_->pts = time;
+    // A key frame starts every fragment's worth of movie, so any part of it can be shown alone.
+    if (time >= nextKeyFrameTime_) {
+        frame_->pict_type = AV_PICTURE_TYPE_I;
+        nextKeyFrameTime_ = time + std::int64_t(track_.fragmentSeconds * kTimescale);
+    } else {
+        frame_->pict_type = AV_PICTURE_TYPE_NONE;
+    }
     pendingDurations_[time] = duration;
     if (const int error = avcodec_send_frame(encoder_, frame_); error < 0)
         return failAppend(QStringLiteral("Error appending pixel buffer."), error);
@@ -307,18 +345,36 @@ int MovieFileWriter::writePacket(AVPacket* packet) {
     const std::int64_t end = packet->pts + packet->duration;
     av_packet_rescale_ts(packet, kTimeBase, stream_->time_base);
     packet->stream_index = stream_->index;
-    const int error = av_interleaved_write_frame(format_, packet);
+    const int error = av_write_frame(format_, packet);
     if (error < 0)
         return error;
     ++framesWritten_;
     endTime_ = std::max(endTime_, end);
+    const auto interval = std::chrono::duration<double>(track_.fragmentSeconds);
+    if (endTime_ - fragmentEndTime_ >= std::int64_t(track_.fragmentSeconds * kTimescale) ||
+        std::chrono::steady_clock::now() - fragmentBegan_ >= interval)
+        return finishFragment();
+    return 0;
+}
+
+int MovieFileWriter::finishFragment() {
+    const int error = av_write_frame(format_, nullptr);
+    if (error < 0)
+        return error;
+    if (!output_->markWhole(true))
+        return AVERROR(output_->error() != 0 ? output_->error() : EIO);
+    fragmentEndTime_ = endTime_;
+    fragmentBegan_ = std::chrono::steady_clock::now();
+    framesKept_ = framesWritten_;
+    keptEndTime_ = endTime_;
     return 0;
 }
 
 bool MovieFileWriter::finish() {
     if (!isOpen())
         return false;
-    bool ok = true;
+    // A write that failed before was told then; closing the file does not tell it again.
+    bool ok = output_->error() == 0;
     if (encoder_ != nullptr) {
         int error = avcodec_send_frame(encoder_, nullptr);
         if (error >= 0)
@@ -328,31 +384,43 @@ bool MovieFileWriter::finish() {
             failAppend(QStringLiteral("Error appending pixel buffer."), error);
         }
     }
-    if (headerWritten_) {
-        if (const int error = av_write_trailer(format_); error < 0 && ok) {
-            ok = false;
-            fail(localizedFormat(QStringLiteral("Movie not finished"), path_, errorString(error)),
-                 formatTextWith(QStringLiteral("Failed to write movie: %@:"), errorString(error)));
-        }
-    }
-    if (format_->pb != nullptr) {
-        int error = format_->pb->error;
-        const int closeError = avio_closep(&format_->pb);
-        if (error >= 0)
-            error = closeError;
+    if (headerWritten_ && output_->error() == 0) {
+        int error = av_write_trailer(format_);
+        if (error >= 0 && !output_->markWhole(false))
+            error = AVERROR(output_->error() != 0 ? output_->error() : EIO);
         if (error < 0 && ok) {
             ok = false;
-            fail(localizedFormat(QStringLiteral("Movie not finished"), path_, errorString(error)),
+            fail(localizedFormat(QStringLiteral("Movie not finished"), path_, reasonText(error)),
                  formatTextWith(QStringLiteral("Failed to write movie: %@:"), errorString(error)));
         }
+        if (error >= 0) {
+            framesKept_ = framesWritten_;
+            keptEndTime_ = endTime_;
+        }
+    }
+    // A failed write leaves a fragment cut off in the middle: the file ends with the last whole
+    // one instead.
+    if (output_->error() != 0)
+        output_->cutBackToWhole();
+    const int closeError = output_->close();
+    if (closeError != 0 && ok) {
+        ok = false;
+        fail(localizedFormat(QStringLiteral("Movie not finished"), path_,
+                             reasonText(AVERROR(closeError))),
+             formatTextWith(QStringLiteral("Failed to write movie: %@:"),
+                            errorString(AVERROR(closeError))));
     }
     release();
+    if (framesKept_ > 0 && track_.plainWhenFinished)
+        MovieRemuxer::toPlainMovie(path_); // a failure keeps the fragmented movie, which plays
     return ok;
 }
 
 void MovieFileWriter::release() {
-    if (format_ != nullptr && format_->pb != nullptr)
-        avio_closep(&format_->pb);
+    if (format_ != nullptr)
+        format_->pb = nullptr; // the output's own context
+    if (output_ && output_->isOpen())
+        output_->close();
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     av_frame_free(&frame_);

@@ -13,6 +13,7 @@ struct MovieOutcome {
     QString failureText;          // set when not written
     bool playable = false; // on a failure: the file holds a playable movie of what was written
     std::int64_t framesWritten = 0;
+    double keptSeconds = 0; // length of the movie the file holds, written or not
 };
 
 } // namespace kelvarion

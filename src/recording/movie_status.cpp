@@ -35,22 +35,28 @@ QVariantMap MovieStatus::updateMovieFrameCount(std::int32_t frameCount,
 }
 
 QVariantMap MovieStatus::createMovieThumbnail(Type type, const QString& movieFilename,
+                                              const QString& moviePath,
                                               std::int32_t totalFrameCount) {
     QVariantMap map = status(names::kCreateMovieThumbnail);
     map.insert(key(names::kMovieType), typeName(type));
     map.insert(key(names::kMovieFilename), movieFilename);
+    map.insert(key(names::kMoviePath), moviePath);
     map.insert(key(names::kMovieTotalFrameCount), totalFrameCount);
     return map;
 }
 
 QVariantMap MovieStatus::recordingFailed(Type type, const QString& failureText,
                                          const QString& keptMovieFilename,
+                                         const QString& keptMoviePath, double keptSeconds,
                                          std::int32_t totalFrameCount) {
     QVariantMap map = status(names::kRecordingFailed);
     map.insert(key(names::kMovieType), typeName(type));
     map.insert(key(names::kMovieFailureText), failureText);
-    if (!keptMovieFilename.isEmpty())
+    if (!keptMovieFilename.isEmpty()) {
         map.insert(key(names::kMovieFilename), keptMovieFilename);
+        map.insert(key(names::kMoviePath), keptMoviePath);
+        map.insert(key(names::kMovieKeptSeconds), keptSeconds);
+    }
     map.insert(key(names::kMovieTotalFrameCount), totalFrameCount);
     return map;
 }

@@ -1,6 +1,8 @@
 #include "recording/movie_thumbnail.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 extern "C" {
@@ -123,6 +125,12 @@ std::optional<QImage> MovieThumbnail::firstFrame(const QString& moviePath, QSize
             avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
     }
+}
+
+QString MovieThumbnail::thumbnailPathFor(const QString& moviePath) {
+    const QFileInfo movie(moviePath);
+    return movie.dir().filePath(QStringLiteral("tn/") + movie.completeBaseName() +
+                                QStringLiteral(".png"));
 }
 
 bool MovieThumbnail::writePng(const QImage& image, const QString& path) {

@@ -29,7 +29,7 @@ void RealTimeRecorder::post(const QVariantMap& status) const {
 
 void RealTimeRecorder::failStart(const QString& text) const {
     systemLogFormat("Real-time recording not started: %@", text);
-    post(MovieStatus::recordingFailed(MovieStatus::Type::RealTime, text, {}, 0));
+    post(MovieStatus::recordingFailed(MovieStatus::Type::RealTime, text, {}, {}, 0, 0));
 }
 
 void RealTimeRecorder::cancelTimer() {
@@ -105,15 +105,16 @@ void RealTimeRecorder::finishNow() {
     movieWriter_->finishNow();
 }
 
-void RealTimeRecorder::didWriteMovieAtURL(const QUrl&) {
+void RealTimeRecorder::didWriteMovieAtURL(const QUrl& url) {
     cancelTimer();
     if (!interruption_.isEmpty()) {
-        post(MovieStatus::recordingFailed(MovieStatus::Type::RealTime, interruption_,
-                                          movieTimeStampFilename_, numberOfFramesToCapture_));
+        post(MovieStatus::recordingFailed(
+            MovieStatus::Type::RealTime, interruption_, movieTimeStampFilename_, url.toLocalFile(),
+            movieWriter_->keptSecondsOfLastMovie(), numberOfFramesToCapture_));
         return;
     }
     post(MovieStatus::createMovieThumbnail(MovieStatus::Type::RealTime, movieTimeStampFilename_,
-                                           numberOfFramesToCapture_));
+                                           url.toLocalFile(), numberOfFramesToCapture_));
 }
 
 void RealTimeRecorder::didFailWritingMovieAtURL(const QUrl& url, const QString& failureText,
@@ -122,6 +123,8 @@ void RealTimeRecorder::didFailWritingMovieAtURL(const QUrl& url, const QString& 
     systemLogFormat("Real-time recording to %@ failed: %@", url.toLocalFile(), failureText);
     post(MovieStatus::recordingFailed(MovieStatus::Type::RealTime, failureText,
                                       moviePlayable ? movieTimeStampFilename_ : QString(),
+                                      moviePlayable ? url.toLocalFile() : QString(),
+                                      movieWriter_->keptSecondsOfLastMovie(),
                                       numberOfFramesToCapture_));
 }
 

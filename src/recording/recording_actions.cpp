@@ -178,11 +178,14 @@ void RecordingActions::updateTimeLapseFirstMovieFrameCount(const QVariantMap& st
                         status.value(key(names::kNumberOfFramesToCapture)).toInt()));
 }
 
-bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
-    const QString moviePath =
-        QDir(processState().moviesFolder.get()).filePath(movieFilename + QStringLiteral(".mov"));
-    const QString thumbnailPath = QDir(processState().movieThumbnailFolder.get())
-                                      .filePath(movieFilename + QStringLiteral(".png"));
+bool RecordingActions::addFinishedMovie(const QVariantMap& status) {
+    const QString movieFilename = status.value(key(names::kMovieFilename)).toString();
+    // Where the writer wrote it: the movies folder may have changed since the recording began.
+    QString moviePath = status.value(key(names::kMoviePath)).toString();
+    if (moviePath.isEmpty())
+        moviePath = QDir(processState().moviesFolder.get())
+                        .filePath(movieFilename + QStringLiteral(".mov"));
+    const QString thumbnailPath = MovieThumbnail::thumbnailPathFor(moviePath);
     const std::optional<QImage> picture =
         MovieThumbnail::firstFrame(moviePath, MovieThumbnail::kThumbnailSize);
     if (!picture) {
@@ -204,7 +207,7 @@ bool RecordingActions::addFinishedMovie(const QString& movieFilename) {
 
 void RecordingActions::addMovieSaveThumbnail(const QVariantMap& status) {
     endRecordingState();
-    if (!addFinishedMovie(status.value(key(names::kMovieFilename)).toString()))
+    if (!addFinishedMovie(status))
         return;
     if (status.value(key(names::kMovieType)).toString() == QLatin1String(names::kTimeLapseMovie))
         emit statusTextChanged(
@@ -218,8 +221,10 @@ void RecordingActions::movieRecordingFailed(const QVariantMap& status) {
     endRecordingState();
     QString text = status.value(key(names::kMovieFailureText)).toString();
     const QString kept = status.value(key(names::kMovieFilename)).toString();
-    if (!kept.isEmpty() && addFinishedMovie(kept))
-        text = localizedFormat(QStringLiteral("Movie partly saved"), text);
+    if (!kept.isEmpty() && addFinishedMovie(status))
+        text = localizedFormat(
+            QStringLiteral("Movie partly saved"), text,
+            QString::number(status.value(key(names::kMovieKeptSeconds)).toDouble(), 'f', 1));
     emit statusTextChanged(text);
     emit warningDue(text);
 }

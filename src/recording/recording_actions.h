@@ -75,8 +75,9 @@ private:
     void endRecordingState();
     // The real-time sheet, made on first use; both real-time starts go through its handler.
     void ensureRealTimeController();
-    // Thumbnail, grid cell and record of a movie file; false when the movie cannot be read.
-    bool addFinishedMovie(const QString& movieFilename);
+    // Thumbnail, grid cell and record of the movie a status names; false when the movie cannot be
+    // read.
+    bool addFinishedMovie(const QVariantMap& status);
 
     RecordingHost& host_;
     Scheduler& scheduler_;

@@ -138,7 +138,7 @@ bool TimeLapseMovieWriter::setupAssetWriterForURL(const QString& path,
     return false;
 }
 
-void TimeLapseMovieWriter::failMovie(const QString& text) {
+void TimeLapseMovieWriter::failMovie(QString text) {
     ended_ = true;
     {
         std::lock_guard lock(mutex_);
@@ -146,14 +146,16 @@ void TimeLapseMovieWriter::failMovie(const QString& text) {
         inbox_.clear();
     }
     bool playable = false;
+    std::int64_t frames = 0;
     if (file_.isOpen()) {
         const QString path = file_.path();
-        const bool hadFrames = framesAppended_ > 0;
-        playable = file_.finish() && hadFrames;
-        if (!hadFrames)
+        file_.finish();
+        frames = file_.framesKept();
+        playable = frames > 0;
+        if (!playable)
             MovieFileWriter::removeEmptyMovie(path);
     }
-    reportOutcome({settings_.generation, false, text, playable, framesAppended_});
+    reportOutcome({settings_.generation, false, text, playable, frames, keptSeconds()});
 }
 
 void TimeLapseMovieWriter::finishMovie(std::uint64_t generation, std::uint64_t expectedStills,
@@ -191,10 +193,17 @@ void TimeLapseMovieWriter::finishMovie(std::uint64_t generation, std::uint64_t e
         return;
     }
     if (!file_.finish()) {
-        reportOutcome({generation, false, file_.errorText(), false, framesAppended_});
+        const std::int64_t frames = file_.framesKept();
+        if (frames == 0)
+            MovieFileWriter::removeEmptyMovie(file_.path());
+        reportOutcome({generation, false, file_.errorText(), frames > 0, frames, keptSeconds()});
         return;
     }
-    reportOutcome({generation, true, {}, true, framesAppended_});
+    reportOutcome({generation, true, {}, true, framesAppended_, keptSeconds()});
+}
+
+double TimeLapseMovieWriter::keptSeconds() const {
+    return double(file_.keptEndTime()) / MovieFileWriter::kTimescale;
 }
 
 void TimeLapseMovieWriter::reportOutcome(MovieOutcome outcome) {

@@ -69,8 +69,9 @@ private:
     bool setupAssetWriterForURL(const QString& path, const StillImage& firstStill);
     void finishMovie(std::uint64_t generation, std::uint64_t expectedStills,
                      std::chrono::milliseconds wait);
-    void failMovie(const QString& text);
+    void failMovie(QString text); // a copy: the file's own text changes as it closes
     void reportOutcome(MovieOutcome outcome);
+    double keptSeconds() const;
     // Main thread.
     void deliverOutcome();
 

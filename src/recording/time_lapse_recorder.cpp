@@ -34,7 +34,7 @@ void TimeLapseRecorder::post(const QVariantMap& status) const {
 
 void TimeLapseRecorder::failStart(const QString& text) const {
     systemLogFormat("Time-lapse recording not started: %@", text);
-    post(MovieStatus::recordingFailed(MovieStatus::Type::TimeLapse, text, {}, 0));
+    post(MovieStatus::recordingFailed(MovieStatus::Type::TimeLapse, text, {}, {}, 0, 0));
 }
 
 void TimeLapseRecorder::setTimeLapseFramesPerSecond(float rate) {
@@ -179,18 +179,19 @@ void TimeLapseRecorder::movieEnded(const MovieOutcome& outcome) {
         return;
     state_ = State::Idle;
     cancelTimer();
+    const QString path = timeLapseMovieUrl_.toLocalFile();
     timeLapseMovieUrl_.clear();
     if (outcome.written && interruption_.isEmpty()) {
         post(MovieStatus::createMovieThumbnail(MovieStatus::Type::TimeLapse,
-                                               movieTimeStampFilename_, timeLapseFrames_));
+                                               movieTimeStampFilename_, path, timeLapseFrames_));
         return;
     }
     const QString text = outcome.written ? interruption_ : outcome.failureText;
     const bool kept = outcome.written || outcome.playable;
     systemLogFormat("Time-lapse recording %@ ended early: %@", movieTimeStampFilename_, text);
-    post(MovieStatus::recordingFailed(MovieStatus::Type::TimeLapse, text,
-                                      kept ? movieTimeStampFilename_ : QString(),
-                                      timeLapseFrames_));
+    post(MovieStatus::recordingFailed(
+        MovieStatus::Type::TimeLapse, text, kept ? movieTimeStampFilename_ : QString(),
+        kept ? path : QString(), outcome.keptSeconds, timeLapseFrames_));
 }
 
 } // namespace kelvarion

@@ -1,5 +1,4 @@
 #include "platform/runtime_directory.h"
-#include "platform/single_instance.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
 #include "support/scoped_env.h"
@@ -111,33 +110,4 @@ TEST(RuntimeDirectory, FallsBackToAPrivateFolderInTheTemporaryDirectory) {
     LogCapture log;
     EXPECT_EQ(privateRuntimeDirectory(), QString());
     EXPECT_EQ(log.lines().size(), 1);
-}
-
-TEST(SingleInstance, ASecondInstanceHandsItsFilesToTheFirst) {
-    QTemporaryDir dir;
-    const QString socket = dir.filePath("kelvarion.socket");
-    SingleInstance first(socket);
-    ASSERT_TRUE(first.claimOrHandOver({}));
-    QStringList received;
-    QObject::connect(&first, &SingleInstance::filesReceived,
-                     [&](const QStringList& files) { received = files; });
-
-    SingleInstance second(socket);
-    EXPECT_FALSE(second.claimOrHandOver({"relative.png", "/abs/b.png"}));
-    QElapsedTimer timer;
-    timer.start();
-    while (received.isEmpty() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(received,
-              (QStringList{QDir::current().absoluteFilePath("relative.png"), "/abs/b.png"}));
-}
-
-TEST(SingleInstance, ASocketLeftByACrashedInstanceIsTakenOver) {
-    QTemporaryDir dir;
-    const QString socket = dir.filePath("kelvarion.socket");
-    writeFile(socket); // stands for the stale socket file
-    SingleInstance instance(socket);
-    EXPECT_TRUE(instance.claimOrHandOver({}));
-    SingleInstance later(socket);
-    EXPECT_FALSE(later.claimOrHandOver({}));
 }

@@ -10,12 +10,13 @@
 
 using namespace kelvarion;
 
-TEST(TerminationSignals, SigtermAndSigintArriveAsOneSignalOnTheEventLoop) {
+TEST(TerminationSignals, SigtermSigintAndSighupArriveAsOneSignalOnTheEventLoop) {
     TerminationSignals termination;
     ASSERT_TRUE(termination.installed());
     int requests = 0;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, [&] { ++requests; });
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
         const int before = requests;
         std::raise(sig);
         QElapsedTimer timer;

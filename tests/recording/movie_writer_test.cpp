@@ -1,8 +1,10 @@
 #include "capture/jpeg_codec.h"
 #include "movie_test_support.h"
+#include "platform/strings_table.h"
 #include "platform/system_log.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/movie_file_writer.h"
+#include "recording/movie_remuxer.h"
 #include "recording/movie_thumbnail.h"
 
 #include <QDir>
@@ -90,6 +92,7 @@ TEST_F(MovieWriterTest, RealTimeMovieIsOneH264TrackWithTheCameraTiming) {
     EXPECT_NEAR(probe->presentationTimes[30], 30 * kFrameUs / 1e6, 1e-4);
     EXPECT_NEAR(probe->durationSeconds, 2.0, 0.002);
     EXPECT_EQ(probe->decodedFrames, 60);
+    EXPECT_FALSE(MovieRemuxer::isFragmented(file)); // finished: a plain movie
 }
 
 TEST_F(MovieWriterTest, FramesOutsideTheMovieAreNotWritten) {
@@ -232,7 +235,10 @@ TEST_F(MovieWriterTest, AFullDiskEndsTheMovieAsAFailure) {
     writer.stopWriting();
     ASSERT_TRUE(runEventsUntil([&] { return log.calls() == 1; }));
     EXPECT_EQ(log.failed, 1);
-    EXPECT_FALSE(log.failureText.isEmpty());
+    // Told as a full disk, with the folder, not as the system's terse text.
+    EXPECT_TRUE(log.failureText.contains(
+        localizedFormat(QStringLiteral("The disk is full"), QStringLiteral("/dev"))))
+        << log.failureText.toStdString();
     EXPECT_FALSE(writer.isWriting());
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/full"))); // never removed
 }

@@ -113,6 +113,27 @@ TEST_F(RealTimeRecordingTest, TheCameraButtonStartStopsAfter9999Seconds) {
     expectFinishedMovie(QString::fromLatin1(kBase));
 }
 
+TEST_F(RealTimeRecordingTest, AMoviesFolderChangedWhileRecordingKeepsTheMovieWhereItWasWritten) {
+    makeRecording();
+    actions->automaticallyStartRealTimeForFirstVideo();
+    ASSERT_TRUE(runEventsUntil([&] { return recording->realTime().movieWriter().isWriting(); }));
+    feedFrames(5);
+    const QString written = moviePath(QString::fromLatin1(kBase));
+    const QString writtenThumbnail = thumbnailPath(QString::fromLatin1(kBase));
+    const QString other = QDir(temporary.path()).filePath(QStringLiteral("Other"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/tn")));
+    processState().moviesFolder.set(other);
+    processState().movieThumbnailFolder.set(other + QStringLiteral("/tn"));
+    actions->manuallyStopRecording();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(host->warnings.empty());
+    EXPECT_TRUE(QFileInfo(writtenThumbnail).isFile());
+    ASSERT_EQ(host->cells.size(), 1u);
+    EXPECT_EQ(host->cells[0].value(key(names::kMovieFilename)).toString(), written);
+    EXPECT_TRUE(host->library.movieDataForFilename(written));
+    EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(RealTimeRecordingTest, RecordNoStopsAndASecondStartIsIgnored) {
     makeRecording();
     actions->automaticallyStartRealTimeForFirstVideo();
@@ -207,16 +228,17 @@ TEST_F(RealTimeRecordingTest, AWriteFailureMidwayEndsTheRecordingWithItsText) {
     const QString failure =
         statusesWith(names::kRecordingFailed)[0].value(key(names::kMovieFailureText)).toString();
     EXPECT_TRUE(failure.contains(movie)) << failure.toStdString();
-    // What was written is offered as saved only when it reads back. Without a movie index on
-    // disk until the trailer, a full disk leaves nothing readable today.
+    // The whole fragments written before the failure stay a movie, told with its length.
     const auto probe = MovieProbe::read(movie);
+    ASSERT_TRUE(probe);
+    EXPECT_GT(probe->decodedFrames, 0);
+    EXPECT_EQ(probe->decodedFrames, int(probe->presentationTimes.size()));
+    EXPECT_TRUE(probe->timesIncrease());
     EXPECT_EQ(host->warnings.back(),
-              probe ? localizedFormat(QStringLiteral("Movie partly saved"), failure) : failure);
-    EXPECT_EQ(host->records(), probe ? 1 : 0);
-    if (probe) {
-        EXPECT_GT(probe->decodedFrames, 0);
-        EXPECT_TRUE(probe->timesIncrease());
-    }
+              localizedFormat(QStringLiteral("Movie partly saved"), failure,
+                              QString::number(probe->durationSeconds, 'f', 1)));
+    EXPECT_EQ(host->records(), 1);
+    EXPECT_TRUE(QFileInfo(thumbnailPath(QString::fromLatin1(kBase))).isFile());
 }
 
 TEST_F(RealTimeRecordingTest, AFinishedMovieThatCannotBeReadEndsTheRecordingAsAFailure) {
@@ -245,9 +267,9 @@ TEST_F(RealTimeRecordingTest, AFinishedMovieThatCannotBeReadEndsTheRecordingAsAF
         processState().recordingMode = c.type == Type::TimeLapse ? 1 : 2;
         const QString failure = QStringLiteral("the drive went away");
         NotificationCenter::defaultCenter().post(
-            key(names::kMovieStatus), c.failed
-                                          ? MovieStatus::recordingFailed(c.type, failure, base, 7)
-                                          : MovieStatus::createMovieThumbnail(c.type, base, 7));
+            key(names::kMovieStatus),
+            c.failed ? MovieStatus::recordingFailed(c.type, failure, base, moviePath(base), 1.5, 7)
+                     : MovieStatus::createMovieThumbnail(c.type, base, moviePath(base), 7));
         ASSERT_TRUE(waitUntilIdle());
         const QString notReadable =
             localizedFormat(QStringLiteral("Movie not readable"), moviePath(base));

@@ -203,10 +203,11 @@ TEST_F(RecordingEndToEndTest, UnpluggingTheCameraDuringATimeLapseKeepsTheStillsT
     EXPECT_TRUE(finished.isEmpty()); // never told as complete
     ASSERT_EQ(host->warnings.size(), 1u);
     const QString cause = localizedString(QStringLiteral("Camera disconnected while recording"));
-    EXPECT_EQ(host->warnings[0], localizedFormat(QStringLiteral("Movie partly saved"), cause));
     EXPECT_EQ(host->lastStatus(), host->warnings[0]);
     const auto probe = MovieProbe::read(onlyMovie());
     ASSERT_TRUE(probe);
+    EXPECT_EQ(host->warnings[0], localizedFormat(QStringLiteral("Movie partly saved"), cause,
+                                                 QString::number(probe->durationSeconds, 'f', 1)));
     EXPECT_EQ(probe->codec, QStringLiteral("mjpeg"));
     EXPECT_GE(probe->decodedFrames, 3);
     EXPECT_LE(probe->decodedFrames, recording->timeLapse().timeLapseFrames() + 1);

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <cerrno>
+#include <cstring>
+
 namespace kelvarion::testing {
 namespace {
 
@@ -129,6 +132,21 @@ TEST_F(TimeLapseRecordingTest, EscAfterTheFifthTickFinishesAtOnceWithSixStills) 
     EXPECT_EQ(camera.requests(), 6);
     EXPECT_EQ(host->statusTexts.size(), texts);
     EXPECT_EQ(host->records(), 1);
+}
+
+TEST_F(TimeLapseRecordingTest, AMoviesFolderChangedWhileRecordingKeepsTheMovieWhereItWasWritten) {
+    makeRecording();
+    startFromSheet(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"));
+    tick(1);
+    const QString other = QDir(temporary.path()).filePath(QStringLiteral("Other"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/tn")));
+    processState().moviesFolder.set(other);
+    processState().movieThumbnailFolder.set(other + QStringLiteral("/tn"));
+    tick(2);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(host->lastStatus(), localizedFormat(QStringLiteral("Recording Complete"), 2));
+    EXPECT_TRUE(QFileInfo(thumbnailPath(base())).isFile());
+    EXPECT_TRUE(host->library.movieDataForFilename(moviePath(base())));
 }
 
 TEST_F(TimeLapseRecordingTest, StillsStillOnTheirWayAtTheEndAreAppendedBeforeTheFinish) {
@@ -273,6 +291,30 @@ TEST_F(TimeLapseRecordingTest, AnUnwritableFolderEndsTheRecordingAtTheFirstStill
     tick(3);
     EXPECT_EQ(camera.requests(), 1); // no more stills after the end
     EXPECT_EQ(host->records(), 0);
+}
+
+TEST_F(TimeLapseRecordingTest, AFullDiskMidwayKeepsTheWholeFragmentsAndSaysWhy) {
+    makeRecording();
+    startFromSheet(QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("5"));
+    {
+        FileSizeLimit full(48 * 1024);
+        ASSERT_TRUE(full.active());
+        for (int i = 0; i < 200 && recording->isRecording(); ++i)
+            tick(1);
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    const auto failed = statusesWith(names::kRecordingFailed);
+    ASSERT_EQ(failed.size(), 1u);
+    // The failure of the write itself, not what closing the cut-off file said after it.
+    const QString text = failed[0].value(key(names::kMovieFailureText)).toString();
+    EXPECT_EQ(text, localizedFormat(QStringLiteral("Movie not written"), moviePath(base()),
+                                    QString::fromLocal8Bit(std::strerror(EFBIG))));
+    const auto probe = MovieProbe::read(moviePath(base()));
+    ASSERT_TRUE(probe);
+    EXPECT_GE(probe->decodedFrames, 5); // at least one fragment: a second of movie
+    EXPECT_EQ(host->lastStatus(), localizedFormat(QStringLiteral("Movie partly saved"), text,
+                                                  QString::number(probe->durationSeconds, 'f', 1)));
+    EXPECT_EQ(host->records(), 1);
 }
 
 TEST_F(TimeLapseRecordingTest, AMissingEncoderWithColourAdjustmentIsToldAtTheStart) {
