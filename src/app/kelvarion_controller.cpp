@@ -3,7 +3,7 @@
 #include "app/controller_camera.h"
 #include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
-#include "app/measurement_windows.h"
+#include "app/measurement_window_list.h"
 #include "app/update_check.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
@@ -36,7 +36,6 @@ namespace kelvarion {
 namespace {
 constexpr std::chrono::milliseconds kCameraSearchInterval{2000};
 
-NoMeasurementWindows g_noMeasurementWindows;
 NoUpdateCheck g_noUpdateCheck;
 
 ControllerServices withDefaults(ControllerServices services) {
@@ -44,8 +43,6 @@ ControllerServices withDefaults(ControllerServices services) {
         services.settings = &SettingsStore::standard();
     if (!services.pauser)
         services.pauser = &defaultPauser();
-    if (!services.measurementWindows)
-        services.measurementWindows = &g_noMeasurementWindows;
     if (!services.updateCheck)
         services.updateCheck = &g_noUpdateCheck;
     if (!services.quitApplication)
@@ -67,6 +64,28 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , recordingHost_(std::make_unique<ControllerRecordingHost>(*camera_))
     , recording_(std::make_unique<RecordingActions>(*recordingHost_, *services_.scheduler)) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
+    if (!services_.measurementWindows) {
+        MeasurementRouter::Services routing;
+        routing.imageLibrary = [this] {
+            return camera_->imageClipsDataManager();
+        };
+        routing.cameraProductId = [this] {
+            return camera_->session().firstOrvaKestUSBProductID();
+        };
+        routing.calibrationSettings = &preferences_.availableCalibrationSettings();
+        routing.settings = services_.settings;
+        routing.liveMagnification = [this] {
+            return camera_->session().liveMagnificationLevelFirstDevice();
+        };
+        routing.setLiveMagnification = [this](float level) {
+            camera_->session().setLiveMagnificationLevelFirstDevice(level);
+        };
+        MeasurementController::Services windows;
+        windows.scheduler = services_.scheduler;
+        ownMeasurementWindows_ =
+            std::make_unique<MeasurementWindowList>(std::move(routing), std::move(windows));
+        services_.measurementWindows = ownMeasurementWindows_.get();
+    }
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
@@ -122,6 +141,12 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     };
     hooks.manuallyStopRecording = [this] {
         manuallyStopRecording();
+    };
+    hooks.leaveMeasurementFullScreen = [this] {
+        return services_.measurementWindows->leaveFullScreen();
+    };
+    hooks.setMeasurementWindowsFont = [this](QWidget* front, const QFont& font) {
+        services_.measurementWindows->setFontOfWindowsIn(front, font);
     };
     hooks.showZoomText = [this](const QString& text) {
         if (kelvarionWindow)
@@ -291,8 +316,12 @@ void KelvarionController::loadThumbnailsCompleted() {
 }
 
 bool KelvarionController::applicationOpenFile(const QString& path) {
-    services_.measurementWindows->openThisMeasurementImage(path);
+    openThisMeasurementImage(path);
     return true;
+}
+
+void KelvarionController::openThisMeasurementImage(const QString& path) {
+    services_.measurementWindows->openThisMeasurementImage(path);
 }
 
 // ---- Camera search
@@ -595,16 +624,25 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
     numberOfMeasurementWindowsOpened = windows.count();
     if (numberOfMeasurementWindowsOpened != 0)
         return;
+    // The magnifier window closed with the last one.
     if (processState().applicationTerminating() && closingMeasurementWindowsTerminateLater)
         replyToApplicationShouldTerminate(true);
-    // The magnifier window closes here once it exists.
+}
+
+void KelvarionController::releaseThisWindow(const Notification& notification) {
+    services_.measurementWindows->releaseThisWindow(notification.object.toString());
+}
+void KelvarionController::updateMeasurementData(const Notification& notification) {
+    services_.measurementWindows->updateMeasurementData(notification.object);
+}
+void KelvarionController::openMeasurementTextComment(const Notification& notification) {
+    services_.measurementWindows->openMeasurementTextComment(notification.object);
+}
+void KelvarionController::measurementTextCommentTextFieldAction(const Notification& notification) {
+    services_.measurementWindows->measurementTextCommentTextFieldAction(notification.object);
 }
 
 // The handlers below belong to features of later builds and do nothing yet.
-void KelvarionController::releaseThisWindow(const Notification&) {
-}
-void KelvarionController::updateMeasurementData(const Notification&) {
-}
 void KelvarionController::calibrationAction(const Notification&) {
 }
 void KelvarionController::deleteSelectedClips(const Notification&) {
@@ -632,10 +670,6 @@ void KelvarionController::movieStatusUpdate(const Notification& notification) {
 // Arrives on the thread that granted camera access.
 void KelvarionController::userApprovedCameraUsage(const Notification& notification) {
     camera_->userApprovedCameraUsage(notification);
-}
-void KelvarionController::openMeasurementTextComment(const Notification&) {
-}
-void KelvarionController::measurementTextCommentTextFieldAction(const Notification&) {
 }
 
 } // namespace kelvarion

@@ -40,6 +40,8 @@ public:
 
     // PNG bytes of the picture; empty when it cannot be encoded.
     static QByteArray encodePng(const QImage& picture);
+    // JPEG bytes of the picture at a quality of 0 to 100; empty when it cannot be encoded.
+    static QByteArray encodeJpeg(const QImage& picture, int quality);
     // The picture scaled to fill 80 × 60 (aspect ratio not kept), as JPEG bytes.
     static QByteArray encodeThumbnail(const QImage& picture);
 
