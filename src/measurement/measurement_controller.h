@@ -161,7 +161,7 @@ public:
     void setJpegQuality(double quality) { jpegQuality_ = quality; }
 
     // The alert the window shows, if any (tests answer it).
-    QMessageBox* currentAlert() const { return alert_; }
+    QMessageBox* currentAlert() const { return alert_ && alert_->isVisible() ? alert_ : nullptr; }
 
 signals:
     // The user asked for the magnifier window (its menu action).
