@@ -170,14 +170,31 @@ QRectF transientLayersBounds(const MeasurementState& s) {
         const double reach = 0.25 * text->size.height() + 2;
         bounds |= QRectF(at, text->size).adjusted(-reach, -reach, reach, reach);
     };
+    // What the transient layers paint, under the conditions they paint it.
     const double w = s.measurementLineWidth;
-    addText(s.resultString, s.resultStringPosition);
-    for (const QPainterPath* path :
-         {&s.activeMeasurement, &s.tmpPath, &s.arcPath, &s.tmpAngleLine1Path, &s.tmpAngleLine2Path,
-          &s.startGuidelinePath, &s.endGuidelinePath})
-        addPath(*path, w);
-    addText(s.continousLineResultString, continuousTotalPosition(s));
-    addPath(s.activeDrawingPath, s.drawingLineWidth);
+    if (s.moveResultString)
+        addText(s.resultString, s.resultStringPosition);
+    if (s.activelyMeasuring) {
+        addPath(s.activeMeasurement, w);
+        if (!s.polygonHasStarted && !s.calibratingDistance)
+            addText(s.resultString, s.resultStringPosition);
+        const int mode = s.measurementMode;
+        if ((mode == 3 || mode == 4 || mode == 8) && !s.tmpPath.isEmpty()) {
+            for (const QPainterPath* path :
+                 {&s.tmpPath, &s.arcPath, &s.tmpAngleLine1Path, &s.tmpAngleLine2Path})
+                addPath(*path, w);
+        }
+        if (mode == 7 && s.drawing3PointCircle)
+            addPath(s.tmpPath, w);
+    }
+    if (s.activateGuidelines) {
+        addPath(s.startGuidelinePath, w);
+        addPath(s.endGuidelinePath, w);
+    }
+    if (s.measurementMode == 2 && s.continuousLinePolygonCount > 0 && s.continuousLineHasStarted)
+        addText(s.continousLineResultString, continuousTotalPosition(s));
+    if (s.activelyDrawingPath)
+        addPath(s.activeDrawingPath, s.drawingLineWidth);
     if (s.showFullScreenEscMessage) {
         addPath(s.escFullScreenPath, 1.0);
         addText(s.escFullScreenMessage, s.escFullScreenMessagePosition);

@@ -108,9 +108,35 @@ void MeasurementView::invalidateCache() {
 
 MeasurementView::StaticKey MeasurementView::staticKey() const {
     const MeasurementState& s = model_.state();
-    return {s.timestampPosition,   s.textLabelPosition,       s.textLabelSecondPosition,
-            s.textCommentPosition, s.measurementArray.size(), s.drawingPathArray.size(),
-            s.measurementNumber,   s.drawingPathNumber};
+    StaticKey key;
+    key.timestamp = s.timestampPosition;
+    key.label = s.textLabelPosition;
+    key.secondLabel = s.textLabelSecondPosition;
+    key.comment = s.textCommentPosition;
+    key.measurements = s.measurementArray.size();
+    key.drawings = s.drawingPathArray.size();
+    key.measurementNumber = s.measurementNumber;
+    key.drawingNumber = s.drawingPathNumber;
+    key.timestampText = s.timestampString.text;
+    key.labelText = s.textLabelString.text;
+    key.secondLabelText = s.textLabelSecondString.text;
+    key.commentText = s.textCommentString.text;
+    key.textFont = s.textFontSettings.font;
+    key.textColor = s.textFontSettings.foreground;
+    key.timeStampColor = s.timeStampFontSettings.foreground;
+    key.measurementTextColor = s.measurementFontSettings.foreground;
+    key.gridColor = s.gridLineColor;
+    key.measurementColor = s.measurementColor;
+    key.shown = unsigned(s.drawTimeStamp) | unsigned(s.drawTextLabel) << 1 |
+                unsigned(s.drawTextSecondLabel) << 2 | unsigned(s.drawTextComment) << 3 |
+                unsigned(s.drawMeasurementScale) << 4 | unsigned(s.gridLinesEnabled) << 5;
+    key.magnification = s.magnificationLevel;
+    key.zoom = s.digitalZoomValue;
+    key.gridPitch = s.gridLinePitch;
+    key.units = s.measurementUnits;
+    key.gridUnit = s.gridLineUnit;
+    key.gridMode = s.gridLineDisplayMode;
+    return key;
 }
 
 template <class Step>
@@ -121,9 +147,14 @@ void MeasurementView::pointerStep(Step step) {
     displayAsked_ = false;
     step();
     inPointerStep_ = false;
+    // A step that committed or moved a text changed the kept layers, asked or not.
+    if (staticKey() != before) {
+        setNeedsDisplay();
+        return;
+    }
     if (!displayAsked_)
         return;
-    if (!cacheValid_ || staticKey() != before) {
+    if (!cacheValid_ || cacheKey_ != before) {
         setNeedsDisplay();
         return;
     }
@@ -179,6 +210,7 @@ void MeasurementView::rebuildCache() {
                                StaticAboveLayers);
     }
     cacheValid_ = true;
+    cacheKey_ = staticKey();
 }
 
 void MeasurementView::paintEvent(QPaintEvent* event) {
@@ -204,7 +236,7 @@ void MeasurementView::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
     const bool onlyPointerSteps = (region - pendingPartial_).isEmpty();
     pendingPartial_ = QRegion();
-    if (!cacheValid_ || !onlyPointerSteps ||
+    if (!cacheValid_ || !onlyPointerSteps || cacheKey_ != staticKey() ||
         staticBelow_.size() != (QSizeF(size()) * ratio).toSize())
         rebuildCache();
     painter.setClipRegion(region);

@@ -4,6 +4,8 @@
 #include "measurement/measurement_host.h"
 #include "measurement/measurement_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -77,12 +79,18 @@ private:
     void postCommentTextFieldAction(const QString& action) override;
     QSizeF viewFrameSize() const override { return size(); }
 
-    // What the static layers show: a pointer event that leaves it as it was changed only the
-    // transient layers.
+    // What the static layers show, as far as it can change: a pointer step that leaves it as it
+    // was changed only the transient layers, and a kept image made for another key is stale.
     struct StaticKey {
         QPointF timestamp, label, secondLabel, comment;
         std::size_t measurements = 0, drawings = 0;
         int measurementNumber = 0, drawingNumber = 0;
+        QString timestampText, labelText, secondLabelText, commentText;
+        QFont textFont;
+        QColor textColor, timeStampColor, measurementTextColor, gridColor, measurementColor;
+        unsigned shown = 0; // the texts, the scale bar and the grid that are on
+        float magnification = 0, zoom = 0, gridPitch = 0;
+        int units = 0, gridUnit = 0, gridMode = 0;
         bool operator==(const StaticKey&) const = default;
     };
     StaticKey staticKey() const;
@@ -115,6 +123,7 @@ private:
     QImage staticBelow_;
     QImage staticAbove_;
     bool cacheValid_ = false;
+    StaticKey cacheKey_;
     // What pointer steps asked to repaint since the last paint: a paint of only that keeps the
     // static layers; any other paint makes them afresh.
     QRegion pendingPartial_;
