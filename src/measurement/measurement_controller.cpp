@@ -42,6 +42,8 @@ namespace kelvarion {
 namespace {
 
 constexpr std::chrono::milliseconds kLoadingIndicatorDelay{500};
+// A resize by the user counts as done once no new size came for this long.
+constexpr std::chrono::milliseconds kResizeSettleDelay{250};
 constexpr int kFirstMeasuringToolIndex = 6;
 constexpr int kLastMeasuringToolIndex = 15;
 constexpr int kLineMeasurementIndex = 7;
@@ -121,8 +123,9 @@ MeasurementController::MeasurementController(Services services)
 }
 
 MeasurementController::~MeasurementController() {
-    if (loadingTimer_)
-        scheduler_->cancel(loadingTimer_);
+    for (std::uint64_t timer : {loadingTimer_, resizeSettledTimer_})
+        if (timer)
+            scheduler_->cancel(timer);
     if (measurementViewIsFullScreen_)
         leaveFullScreen();
     previewTextCommentController_.reset();
@@ -294,8 +297,10 @@ void MeasurementController::openThisImageFile(const QString& path) {
         if (viewArea.width() > room && room > 0)
             viewArea = QSize(room, qRound(room / currentImageRatio_));
     }
-    if (viewArea.width() > 0 && viewArea.height() > 0)
-        window_->resize((QSizeF(viewArea) + border_).toSize());
+    if (viewArea.width() > 0 && viewArea.height() > 0) {
+        requestedSize_ = (QSizeF(viewArea) + border_).toSize();
+        window_->resize(requestedSize_);
+    }
     placeView();
 
     window_->setWindowTitle(currentImageFilename_);
@@ -702,6 +707,28 @@ QSize MeasurementController::windowWillResize(const QSize& proposed) const {
 void MeasurementController::windowDidResize() {
     placeView();
     windowDidMove();
+    if (window_->size() == requestedSize_ || !window_->isVisible())
+        return;
+    if (resizeSettledTimer_)
+        scheduler_->cancel(resizeSettledTimer_);
+    resizeSettledTimer_ = scheduler_->scheduleAfter(
+        kResizeSettleDelay,
+        [this] {
+            resizeSettledTimer_ = 0;
+            applyWillResize();
+        },
+        Scheduler::Mode::Common);
+}
+
+void MeasurementController::applyWillResize() {
+    if (window_->isMaximized() || window_->isFullScreen())
+        return;
+    const QSize wanted = windowWillResize(window_->size());
+    // A size the window system refused is not asked again.
+    if (wanted == window_->size() || wanted == requestedSize_)
+        return;
+    requestedSize_ = wanted;
+    window_->resize(wanted);
 }
 
 void MeasurementController::windowDidMove() {

@@ -191,6 +191,7 @@ private:
     void leaveFullScreen();
     void writeThumbnail(const QImage& burnedIn);
     void closeWindowSoon();
+    void applyWillResize();
 
     Services services_;
     std::unique_ptr<Scheduler> ownScheduler_;
@@ -202,6 +203,9 @@ private:
     std::unique_ptr<CommentOverlay> previewTextCommentController_;
     QPointer<QMessageBox> alert_;
     std::uint64_t loadingTimer_ = 0;
+    // A resize by the user is fitted to the picture's aspect once it has settled.
+    std::uint64_t resizeSettledTimer_ = 0;
+    QSize requestedSize_;
 
     const QVariantList* calibrationSettings_ = nullptr;
     QImage measurementImage_;

@@ -602,9 +602,13 @@ TEST_F(MeasurementWindowTest, ResizingKeepsThePicturesAspect) {
     w->resize(wanted);
     EXPECT_EQ(window.measurementView()->size(), QSize(900, 675));
     EXPECT_NEAR(state().transformFreehandPath.m11(), 1600.0 / 900, 1e-6);
-    // A window not at the aspect still shows the whole picture at its aspect.
+    // A window not at the aspect shows the whole picture at its aspect, and takes the aspect
+    // once the user's resize has settled.
     w->resize(wanted + QSize(200, 0));
     EXPECT_EQ(window.measurementView()->size(), QSize(900, 675));
+    scheduler_.advance(250ms);
+    EXPECT_EQ(w->size(), QSize(1100 + border.width(), 825 + border.height()));
+    EXPECT_EQ(window.measurementView()->size(), QSize(1100, 825));
 }
 
 TEST_F(MeasurementWindowTest, ClosingAsksAboutChangesAndWritesThemBack) {
