@@ -234,7 +234,8 @@ void MeasurementController::makeUIAdjustements(int productId) {
 }
 
 void MeasurementController::showWindow() {
-    window_->show();
+    // Also what brings the window of a picture opened again to the front.
+    makeKeyAndOrderFront();
 }
 
 void MeasurementController::setTextColor(const QColor& color) {
