@@ -132,13 +132,16 @@ TEST_F(MeasurementEndToEnd, ASavedPictureIsMeasuredAndWrittenBackWithItsThumbnai
     const QByteArray newThumbnail = bytesOf(thumbnail);
     EXPECT_NE(newThumbnail, originalThumbnail);
     EXPECT_EQ(QImage::fromData(newThumbnail).size(), QSize(80, 60));
-    // Its record holds the typed magnification, in the file too.
-    const auto root = plist::readFile(
-        controller_->camera().imageClipsDataManager()->libraryCompleteFilenameString());
-    ASSERT_TRUE(root);
-    const QVariantList records = root->toList();
+    // Its record holds the typed magnification, in the file too once it is written.
+    const QString library =
+        controller_->camera().imageClipsDataManager()->libraryCompleteFilenameString();
+    QVariantList records;
+    EXPECT_TRUE(spinUntil([&] {
+        const auto root = plist::readFile(library);
+        records = root ? root->toList() : QVariantList();
+        return records.size() == 1 && records[0].toMap().value("Magnification").toFloat() == 50.0f;
+    }));
     ASSERT_EQ(records.size(), 1);
-    EXPECT_FLOAT_EQ(records[0].toMap().value("Magnification").toFloat(), 50.0f);
     EXPECT_EQ(records[0].toMap().value("ImageFilename").toString(), path);
 }
 
