@@ -18,6 +18,7 @@
 #include "support/event_loop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -665,6 +666,26 @@ TEST_F(MeasurementWindowTest, ClosingAsksAboutChangesAndWritesThemBack) {
     window.measurementView()->model().setDrawTimestamp(true);
     window.writeChangesBackAndClose();
     EXPECT_EQ(postedCount(names::kUpdateThumbnail), 0);
+}
+
+TEST_F(MeasurementWindowTest, AFailedWriteBackIsToldAfterTheWindowHasClosed) {
+    const QString folder = QDir(folder_.path()).filePath("Gone");
+    QDir().mkpath(folder);
+    const QString path = folder + "/m.png";
+    ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(path));
+    MeasurementController& window = open(path);
+    window.measurementView()->model().setDrawTimestamp(true);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(window.writeChangesBackAndClose());
+    ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !released_.empty(); }));
+    // The warning is no sheet of the window that has gone: the user still sees it.
+    QMessageBox* told = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            told = box;
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->informativeText().contains(path));
+    delete told;
 }
 
 TEST_F(MeasurementWindowTest, AWindowWithoutChangesClosesAtOnceAndTellsTheMagnifierWhenMain) {
