@@ -455,8 +455,12 @@ void MeasurementController::selectCalibrationSetting() {
         return;
     if (!magnificationGatePasses()) {
         selectCalibrationItem(0);
-        if (calibrationCurrentlySelected_)
-            applyNoCalibration();
+        // The popup says "none": the offset goes too, at the magnification in use.
+        if (calibrationCurrentlySelected_) {
+            setAdjustedMagnification(currentMagnificationLevel_, true);
+            calibrationCurrentlySelected_ = false;
+            appliedCalibrationIndex_ = 0;
+        }
         return;
     }
     applyChangedMagnificationEntry();

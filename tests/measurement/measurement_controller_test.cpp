@@ -381,6 +381,14 @@ TEST_F(MeasurementWindowTest, ACalibrationSubtractsItsOffsetFromTheTypedMagnific
                            {key(names::kMeasurementFilename), "a.png"}}));
     EXPECT_EQ(controls().calibrationSettingsPopupMenu->currentIndex(), 3);
     EXPECT_FLOAT_EQ(state().magnificationLevel, 48.0f);
+
+    // A choice the magnification gate refuses shows no calibration and measures with none.
+    type("1");
+    chooseCalibration(3);
+    EXPECT_EQ(answerAlert(), text("Magnification Level Empty"));
+    EXPECT_EQ(controls().calibrationSettingsPopupMenu->currentIndex(), 0);
+    EXPECT_FALSE(window.calibrationCurrentlySelected());
+    EXPECT_FLOAT_EQ(state().magnificationLevel, 50.0f);
 }
 
 TEST_F(MeasurementWindowTest, ARebuiltCalibrationPopupShowsTheCalibrationInUse) {
