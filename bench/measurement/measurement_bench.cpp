@@ -1,10 +1,18 @@
 // Rendering and burn-in of a full-size measured picture, and the pointer's hit tests on a view
 // that holds many drawings.
 #include "measurement/cursor_areas.h"
+#include "measurement/measurement_controller.h"
 #include "measurement/measurement_view.h"
+#include "measurement/measurement_window.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +87,8 @@ std::unique_ptr<MeasurementView> measuredView() {
     return view;
 }
 
+// The whole composite at the picture's size, as every repaint made it before the view kept its
+// static layers.
 void BM_RedrawWith100Measurements(benchmark::State& state) {
     auto view = measuredView();
     for (auto _ : state)
@@ -93,6 +103,129 @@ void BM_BurnInWith100Measurements(benchmark::State& state) {
         benchmark::DoNotOptimize(view->image());
 }
 BENCHMARK(BM_BurnInWith100Measurements)->Unit(benchmark::kMillisecond);
+
+// Paints the view as the window system asks: the region it marked for repainting.
+void paintPending() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void waitExposed(QWidget& widget) {
+    while (!widget.windowHandle() || !widget.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    paintPending();
+}
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+void sendMouse(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+// A new line measured next to 100 others, the window painting each drag step.
+void BM_DragRedrawWith100Measurements(benchmark::State& state) {
+    auto view = measuredView();
+    view->model().setMeasurementMode(1);
+    view->show();
+    waitExposed(*view);
+    sendMouse(*view, QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    paintPending();
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    int step = 0;
+    for (auto _ : state) {
+        const double t = (step++ % 100) / 100.0;
+        sendMouse(*view, QEvent::MouseMove, {300 + 400 * t, 300 - 150 * t}, Qt::LeftButton);
+        paintPending();
+    }
+    const QRect last = view->lastRepaintRect();
+    state.counters["painted_share"] =
+        double(last.width() * last.height()) / (view->width() * view->height());
+    state.counters["paints_per_step"] = double(counter.paints) / double(state.iterations());
+    view->removeEventFilter(&counter);
+}
+BENCHMARK(BM_DragRedrawWith100Measurements)->Unit(benchmark::kMillisecond);
+
+// Everything painted again, as after a committed measurement.
+void BM_FullRepaintWith100Measurements(benchmark::State& state) {
+    auto view = measuredView();
+    view->show();
+    waitExposed(*view);
+    for (auto _ : state) {
+        view->update();
+        paintPending();
+    }
+}
+BENCHMARK(BM_FullRepaintWith100Measurements)->Unit(benchmark::kMillisecond);
+
+// Reference: the least a full repaint does, the picture scaled into the view once.
+void BM_ReferenceScaledPictureDraw(benchmark::State& state) {
+    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+    picture.fill(QColor(90, 120, 150));
+    QImage target(kWidth / 2, kHeight / 2, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(target.rect()), picture, QRectF(picture.rect()));
+    }
+}
+BENCHMARK(BM_ReferenceScaledPictureDraw)->Unit(benchmark::kMillisecond);
+
+// A camera-sized picture with the fine detail of a real one, as a PNG file.
+const QString& cameraPicture() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+        QRandomGenerator noise(7);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                const int grain = int(noise.bounded(24));
+                line[x] = qRgb((x / 11 + grain) & 255, (y / 8 + grain) & 255, ((x + y) / 20) & 255);
+            }
+        }
+        const QString file = dir.filePath("20240828_153012345.png");
+        picture.save(file, "png");
+        return file;
+    }();
+    return path;
+}
+
+// A picture file opened in a measurement window until the window first shows it.
+void BM_OpenPngToFirstPaint(benchmark::State& state) {
+    const QString& path = cameraPicture();
+    for (auto _ : state) {
+        MeasurementController window;
+        window.makeUIAdjustements(0x9E0);
+        window.showWindow();
+        window.setFontName(QStringLiteral("Monaco"));
+        window.openThisImageFile(path);
+        window.setProuctID(0x9E0);
+        window.makeKeyAndOrderFront();
+        PaintCounter counter;
+        window.measurementView()->installEventFilter(&counter);
+        while (counter.paints == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window.measurementView()->removeEventFilter(&counter);
+    }
+}
+BENCHMARK(BM_OpenPngToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Reference: the same file decoded by Qt alone.
+void BM_ReferencePngDecode(benchmark::State& state) {
+    const QString& path = cameraPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImageReader(path).read());
+}
+BENCHMARK(BM_ReferencePngDecode)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<MeasurementView> viewWithDrawings(int count) {
     auto view = std::make_unique<MeasurementView>();

@@ -3,6 +3,7 @@
 #include "app/controller_camera.h"
 #include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
+#include "app/measurement_window_list.h"
 #include "app/measurement_windows.h"
 #include "app/picture_movie_location.h"
 #include "app/preference_windows.h"
@@ -37,7 +38,6 @@ namespace kelvarion {
 namespace {
 constexpr std::chrono::milliseconds kCameraSearchInterval{2000};
 
-NoMeasurementWindows g_noMeasurementWindows;
 NoUpdateCheck g_noUpdateCheck;
 
 ControllerServices withDefaults(ControllerServices services) {
@@ -45,8 +45,6 @@ ControllerServices withDefaults(ControllerServices services) {
         services.settings = &SettingsStore::standard();
     if (!services.pauser)
         services.pauser = &defaultPauser();
-    if (!services.measurementWindows)
-        services.measurementWindows = &g_noMeasurementWindows;
     if (!services.updateCheck)
         services.updateCheck = &g_noUpdateCheck;
     if (!services.quitApplication)
@@ -72,6 +70,28 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , pictureMovieLocation_(
           std::make_unique<PictureMovieLocation>(preferences_, *services_.settings)) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
+    if (!services_.measurementWindows) {
+        MeasurementRouter::Services routing;
+        routing.imageLibrary = [this] {
+            return camera_->imageClipsDataManager();
+        };
+        routing.cameraProductId = [this] {
+            return camera_->setUp().firstOrvaKestUSBProductID();
+        };
+        routing.calibrationSettings = &preferences_.availableCalibrationSettings();
+        routing.settings = services_.settings;
+        routing.liveMagnification = [this] {
+            return camera_->setUp().liveMagnificationLevelFirstDevice();
+        };
+        routing.setLiveMagnification = [this](float level) {
+            camera_->setUp().setLiveMagnificationLevelFirstDevice(level);
+        };
+        MeasurementController::Services windows;
+        windows.scheduler = services_.scheduler;
+        ownMeasurementWindows_ =
+            std::make_unique<MeasurementWindowList>(std::move(routing), std::move(windows));
+        services_.measurementWindows = ownMeasurementWindows_.get();
+    }
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
@@ -130,8 +150,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     windowHandler_ = std::make_unique<LiveViewWindowHandler>(window->microscopeDrawView(), window,
                                                              nullptr, services_.settings);
     camera_->setWindowHandler(windowHandler_.get());
-    // The overlays, the grids' tracking areas, the fonts of the overlay and of measurement
-    // windows and the measurement windows' full screen come with the features that own them.
+    // The overlays, the grids' tracking areas and the live overlay's font come with the features
+    // that own them.
     connect(windowHandler_.get(), &LiveViewWindowHandler::liveTimeStampChanged, this,
             [this](bool draw) {
                 if (SetUpCaptureController* av = camera_->setUp().avFirstController())
@@ -139,6 +159,12 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             });
     connect(windowHandler_.get(), &LiveViewWindowHandler::recordingStopRequested, this,
             &KelvarionController::manuallyStopRecording);
+    connect(windowHandler_.get(), &LiveViewWindowHandler::measurementFullScreenExitRequested, this,
+            [this] { services_.measurementWindows->leaveFullScreen(); });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::measurementWindowsFontChosen, this,
+            [this](QWidget* front, const QFont& font) {
+                services_.measurementWindows->setFontOfWindowsIn(front, font);
+            });
     connect(windowHandler_.get(), &LiveViewWindowHandler::zoomTextChanged, this,
             [this](const QString& text) {
                 if (kelvarionWindow)
@@ -307,8 +333,12 @@ void KelvarionController::loadThumbnailsCompleted() {
 }
 
 bool KelvarionController::applicationOpenFile(const QString& path) {
-    services_.measurementWindows->openThisMeasurementImage(path);
+    openThisMeasurementImage(path);
     return true;
+}
+
+void KelvarionController::openThisMeasurementImage(const QString& path) {
+    services_.measurementWindows->openThisMeasurementImage(path);
 }
 
 // ---- Camera search
@@ -630,15 +660,26 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
     numberOfMeasurementWindowsOpened = windows.count();
     if (numberOfMeasurementWindowsOpened != 0)
         return;
+    // The magnifier window closed with the last one.
     if (processState().applicationTerminating() && closingMeasurementWindowsTerminateLater)
         replyToApplicationShouldTerminate(true);
-    // The magnifier window closes here once it exists.
 }
 
 void KelvarionController::releaseThisWindow(const Notification& notification) {
-    // The colours sheet's two tags; the other windows' come with their features.
-    preferenceWindows_->releaseThisWindow(notification.object.toString());
+    const QString tag = notification.object.toString();
+    preferenceWindows_->releaseThisWindow(tag);
+    services_.measurementWindows->releaseThisWindow(tag);
 }
+void KelvarionController::updateMeasurementData(const Notification& notification) {
+    services_.measurementWindows->updateMeasurementData(notification.object);
+}
+void KelvarionController::openMeasurementTextComment(const Notification& notification) {
+    services_.measurementWindows->openMeasurementTextComment(notification.object);
+}
+void KelvarionController::measurementTextCommentTextFieldAction(const Notification& notification) {
+    services_.measurementWindows->measurementTextCommentTextFieldAction(notification.object);
+}
+
 void KelvarionController::changedPictureMovieLocation(const Notification& notification) {
     pictureMovieLocation_->changedPictureMovieLocation(notification.object.toString(),
                                                        camera_->imageClipsDataManager(),
@@ -646,8 +687,6 @@ void KelvarionController::changedPictureMovieLocation(const Notification& notifi
 }
 
 // The handlers below belong to features of later builds and do nothing yet.
-void KelvarionController::updateMeasurementData(const Notification&) {
-}
 void KelvarionController::calibrationAction(const Notification&) {
 }
 void KelvarionController::deleteSelectedClips(const Notification&) {
@@ -673,10 +712,6 @@ void KelvarionController::movieStatusUpdate(const Notification& notification) {
 // Arrives on the thread that granted camera access.
 void KelvarionController::userApprovedCameraUsage(const Notification& notification) {
     camera_->userApprovedCameraUsage(notification);
-}
-void KelvarionController::openMeasurementTextComment(const Notification&) {
-}
-void KelvarionController::measurementTextCommentTextFieldAction(const Notification&) {
 }
 
 } // namespace kelvarion

@@ -26,6 +26,7 @@ class ControllerRecordingHost;
 class FolderChooser;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
+class MeasurementWindowList;
 class MeasurementWindows;
 class MovieRecording;
 class Pauser;
@@ -37,7 +38,8 @@ class UpdateCheck;
 class UsbBus;
 
 // What the controller works with. Required: scheduler, usbBus, power. The others have defaults:
-// the standard settings store, the default pauser, no measurement windows, no update check.
+// the standard settings store, the default pauser, the controller's own measurement windows, no
+// update check.
 struct ControllerServices {
     Scheduler* scheduler = nullptr;
     UsbBus* usbBus = nullptr;
@@ -83,6 +85,9 @@ public:
 
     // A picture file handed to the application (command line, desktop entry, second instance).
     bool applicationOpenFile(const QString& path);
+    // Opens a picture in a measurement window, or brings forward the one open for its file name.
+    void openThisMeasurementImage(const QString& path);
+    MeasurementWindows& measurementWindows() const { return *services_.measurementWindows; }
 
     // Quit. requestTermination is what the Quit action, the window's close button and the
     // termination signals call; it asks applicationShouldTerminate and, when the answer is
@@ -189,6 +194,8 @@ private:
     UserPreferences preferences_;
     std::vector<ObserverRegistration> observers_;
     std::unique_ptr<ControllerCamera> camera_;
+    // The measurement windows when none were given; they go before the camera side they ask.
+    std::unique_ptr<MeasurementWindowList> ownMeasurementWindows_;
     std::unique_ptr<ControllerRecordingHost> recordingHost_;
     std::unique_ptr<RecordingActions> recording_;
     std::unique_ptr<LiveViewWindowHandler> windowHandler_;

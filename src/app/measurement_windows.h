@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QVariant>
 
 #include <cstddef>
 
+class QWidget;
+
 namespace kelvarion {
 
 // The open measurement windows (the controller's list of them), as the controller's life cycle
-// uses them: counted and closed at quit, released when one reports closing, and opened for
-// picture files handed to the application. The measurement windows implement it.
+// and notification handlers use them: counted and closed at quit, released when one reports
+// closing, opened for picture files handed to the application, and the measurement windows'
+// notifications routed. The measurement windows implement it.
 // Thread: main.
 class MeasurementWindows {
 public:
@@ -23,15 +27,18 @@ public:
     virtual void release(const QVariant& window) = 0;
     // Opens the picture in a measurement window (one window per file name).
     virtual void openThisMeasurementImage(const QString& path) = 0;
-};
 
-// Until the measurement windows exist: none is ever open; a picture handed over is logged.
-class NoMeasurementWindows final : public MeasurementWindows {
-public:
-    std::size_t count() const override { return 0; }
-    void performCloseAll() override {}
-    void release(const QVariant&) override {}
-    void openThisMeasurementImage(const QString& path) override;
+    // The notifications of the measurement windows, by their objects.
+    virtual void updateMeasurementData(const QVariant&) {}
+    virtual void releaseThisWindow(const QString&) {}
+    virtual void openMeasurementTextComment(const QVariant&) {}
+    virtual void measurementTextCommentTextFieldAction(const QVariant&) {}
+    // The magnifier window's menu action.
+    virtual void openMagnifyingGlassWindow() {}
+    // Esc: the first window in full screen leaves it; false when none is.
+    virtual bool leaveFullScreen() { return false; }
+    // A font picked in the font panel for the windows shown in that window.
+    virtual void setFontOfWindowsIn(QWidget*, const QFont&) {}
 };
 
 } // namespace kelvarion

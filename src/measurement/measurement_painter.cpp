@@ -66,10 +66,15 @@ private:
     QTransform flipped_;
 };
 
+// The running total of a continuous line stands one result line below the result.
+QPointF continuousTotalPosition(const MeasurementState& s) {
+    return {s.resultStringPosition.x(), s.resultStringPosition.y() - s.resultStringRect.height()};
+}
+
 } // namespace
 
 void paintMeasurementLayers(QPainter& painter, const MeasurementState& s, PaintScope scope,
-                            double canvasHeight) {
+                            double canvasHeight, unsigned layers) {
     const bool onScreen = scope == PaintScope::OnScreen;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -77,71 +82,124 @@ void paintMeasurementLayers(QPainter& painter, const MeasurementState& s, PaintS
     painter.setBrush(Qt::NoBrush);
     LayerPainter layer(painter, s, canvasHeight);
 
-    if (s.gridLinesEnabled) {
-        layer.stroke(s.gridPath, s.gridLineColor, s.measurementLineWidth);
-        layer.text(s.gridPitchString, s.gridPitchStringPosition);
-    }
-    if (onScreen && s.moveResultString)
-        layer.text(s.resultString, s.resultStringPosition);
-    if (s.drawTimeStamp)
-        layer.text(s.timestampString, s.timestampPosition);
-    if (s.drawTextLabel)
-        layer.text(s.textLabelString, s.textLabelPosition);
-    if (s.drawTextSecondLabel)
-        layer.text(s.textLabelSecondString, s.textLabelSecondPosition);
-    if (s.drawTextComment)
-        layer.text(s.textCommentString, s.textCommentPosition);
-    if (s.drawMeasurementScale) {
-        layer.stroke(s.measurementScalePath, s.measurementColor, 2.0);
-        layer.text(s.measurementScaleString, s.magnificationScalePosition);
-    }
-    for (const MeasurementRecord& r : s.measurementArray) {
-        if (r.measurementLineWidth > 0) {
-            layer.stroke(r.measurement, r.measurementLineColor, r.measurementLineWidth);
-            layer.text(r.resultsText, r.resultsPosition);
-        } else {
-            layer.stroke(r.measurement, r.measurementLineColor, -r.measurementLineWidth, true);
+    if (layers & StaticBelowLayers) {
+        if (s.gridLinesEnabled) {
+            layer.stroke(s.gridPath, s.gridLineColor, s.measurementLineWidth);
+            layer.text(s.gridPitchString, s.gridPitchStringPosition);
+        }
+        if (s.drawTimeStamp)
+            layer.text(s.timestampString, s.timestampPosition);
+        if (s.drawTextLabel)
+            layer.text(s.textLabelString, s.textLabelPosition);
+        if (s.drawTextSecondLabel)
+            layer.text(s.textLabelSecondString, s.textLabelSecondPosition);
+        if (s.drawTextComment)
+            layer.text(s.textCommentString, s.textCommentPosition);
+        if (s.drawMeasurementScale) {
+            layer.stroke(s.measurementScalePath, s.measurementColor, 2.0);
+            layer.text(s.measurementScaleString, s.magnificationScalePosition);
+        }
+        for (const MeasurementRecord& r : s.measurementArray) {
+            if (r.measurementLineWidth > 0) {
+                layer.stroke(r.measurement, r.measurementLineColor, r.measurementLineWidth);
+                layer.text(r.resultsText, r.resultsPosition);
+            } else {
+                layer.stroke(r.measurement, r.measurementLineColor, -r.measurementLineWidth, true);
+            }
         }
     }
-    if (onScreen && s.activelyMeasuring) {
-        const double w = s.measurementLineWidth;
-        layer.stroke(s.activeMeasurement, s.measurementColor, w);
-        if (!s.polygonHasStarted && !s.calibratingDistance)
+    if (onScreen && (layers & TransientLayers)) {
+        if (s.moveResultString)
             layer.text(s.resultString, s.resultStringPosition);
-        const int mode = s.measurementMode;
-        if ((mode == 3 || mode == 4 || mode == 8) && !s.tmpPath.isEmpty()) {
-            layer.stroke(s.tmpPath, s.measurementColor, w);
-            layer.stroke(s.arcPath, s.measurementColor, w);
-            layer.stroke(s.tmpAngleLine1Path, s.measurementColor, w, true);
-            layer.stroke(s.tmpAngleLine2Path, s.measurementColor, w, true);
+        if (s.activelyMeasuring) {
+            const double w = s.measurementLineWidth;
+            layer.stroke(s.activeMeasurement, s.measurementColor, w);
+            if (!s.polygonHasStarted && !s.calibratingDistance)
+                layer.text(s.resultString, s.resultStringPosition);
+            const int mode = s.measurementMode;
+            if ((mode == 3 || mode == 4 || mode == 8) && !s.tmpPath.isEmpty()) {
+                layer.stroke(s.tmpPath, s.measurementColor, w);
+                layer.stroke(s.arcPath, s.measurementColor, w);
+                layer.stroke(s.tmpAngleLine1Path, s.measurementColor, w, true);
+                layer.stroke(s.tmpAngleLine2Path, s.measurementColor, w, true);
+            }
+            if (mode == 7 && s.drawing3PointCircle)
+                layer.stroke(s.tmpPath, s.measurementColor, w);
         }
-        if (mode == 7 && s.drawing3PointCircle)
-            layer.stroke(s.tmpPath, s.measurementColor, w);
+        if (s.activateGuidelines) {
+            layer.stroke(s.startGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
+            layer.stroke(s.endGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
+        }
+        if (s.measurementMode == 2 && s.continuousLinePolygonCount > 0 &&
+            s.continuousLineHasStarted)
+            layer.text(s.continousLineResultString, continuousTotalPosition(s));
     }
-    if (onScreen && s.activateGuidelines) {
-        layer.stroke(s.startGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
-        layer.stroke(s.endGuidelinePath, s.measurementColor, s.measurementLineWidth, true);
+    if (layers & StaticAboveLayers) {
+        for (const DrawingRecord& d : s.drawingPathArray)
+            layer.stroke(d.drawingPath, d.drawingLineColor, d.drawingLineWidth);
     }
-    if (onScreen && s.measurementMode == 2 && s.continuousLinePolygonCount > 0 &&
-        s.continuousLineHasStarted) {
-        layer.text(s.continousLineResultString,
-                   QPointF(s.resultStringPosition.x(),
-                           s.resultStringPosition.y() - s.resultStringRect.height()));
-    }
-    for (const DrawingRecord& d : s.drawingPathArray)
-        layer.stroke(d.drawingPath, d.drawingLineColor, d.drawingLineWidth);
-    if (onScreen && s.activelyDrawingPath)
-        layer.stroke(s.activeDrawingPath, s.drawingColor, s.drawingLineWidth);
-    if (onScreen && s.showFullScreenEscMessage) {
-        QColor white(Qt::white);
-        white.setAlphaF(s.fadeOpacity);
-        layer.fill(s.escFullScreenPath, white);
-        QColor black(Qt::black);
-        black.setAlphaF(s.fadeOpacity);
-        layer.text(s.escFullScreenMessage, s.escFullScreenMessagePosition, &black);
+    if (onScreen && (layers & TransientTopLayers)) {
+        if (s.activelyDrawingPath)
+            layer.stroke(s.activeDrawingPath, s.drawingColor, s.drawingLineWidth);
+        if (s.showFullScreenEscMessage) {
+            QColor white(Qt::white);
+            white.setAlphaF(s.fadeOpacity);
+            layer.fill(s.escFullScreenPath, white);
+            QColor black(Qt::black);
+            black.setAlphaF(s.fadeOpacity);
+            layer.text(s.escFullScreenMessage, s.escFullScreenMessagePosition, &black);
+        }
     }
     layer.finish();
     painter.restore();
+}
+
+QRectF transientLayersBounds(const MeasurementState& s) {
+    QRectF bounds;
+    const auto addPath = [&](const QPainterPath& path, double width) {
+        if (path.isEmpty())
+            return;
+        // Mitred corners reach out up to the miter limit (5) times half the width.
+        const double reach = 2.5 * width + 2;
+        bounds |= path.controlPointRect().adjusted(-reach, -reach, reach, reach);
+    };
+    const auto addText = [&](const std::optional<StyledText>& text, const QPointF& at) {
+        if (!text || text->text.isEmpty())
+            return;
+        // Glyphs may overhang their measured box a little.
+        const double reach = 0.25 * text->size.height() + 2;
+        bounds |= QRectF(at, text->size).adjusted(-reach, -reach, reach, reach);
+    };
+    // What the transient layers paint, under the conditions they paint it.
+    const double w = s.measurementLineWidth;
+    if (s.moveResultString)
+        addText(s.resultString, s.resultStringPosition);
+    if (s.activelyMeasuring) {
+        addPath(s.activeMeasurement, w);
+        if (!s.polygonHasStarted && !s.calibratingDistance)
+            addText(s.resultString, s.resultStringPosition);
+        const int mode = s.measurementMode;
+        if ((mode == 3 || mode == 4 || mode == 8) && !s.tmpPath.isEmpty()) {
+            for (const QPainterPath* path :
+                 {&s.tmpPath, &s.arcPath, &s.tmpAngleLine1Path, &s.tmpAngleLine2Path})
+                addPath(*path, w);
+        }
+        if (mode == 7 && s.drawing3PointCircle)
+            addPath(s.tmpPath, w);
+    }
+    if (s.activateGuidelines) {
+        addPath(s.startGuidelinePath, w);
+        addPath(s.endGuidelinePath, w);
+    }
+    if (s.measurementMode == 2 && s.continuousLinePolygonCount > 0 && s.continuousLineHasStarted)
+        addText(s.continousLineResultString, continuousTotalPosition(s));
+    if (s.activelyDrawingPath)
+        addPath(s.activeDrawingPath, s.drawingLineWidth);
+    if (s.showFullScreenEscMessage) {
+        addPath(s.escFullScreenPath, 1.0);
+        addText(s.escFullScreenMessage, s.escFullScreenMessagePosition);
+    }
+    return bounds;
 }
 
 } // namespace kelvarion

@@ -43,6 +43,8 @@ MeasurementView::~MeasurementView() {
 void MeasurementView::setMeasurementImage(const QImage& picture, const QSizeF& imageSize,
                                           MagnifyingGlassView* magnifyingGlass) {
     currentImage_ = picture;
+    scaledPicture_ = QImage();
+    invalidateCache();
     model_.setMeasurementImageSize(imageSize);
     setAttribute(Qt::WA_OpaquePaintEvent, model_.state().measurementViewOpaque);
     magnifyingGlass_ = magnifyingGlass;
@@ -90,20 +92,169 @@ QImage MeasurementView::composeFrame() {
     return composite;
 }
 
-void MeasurementView::paintEvent(QPaintEvent*) {
+void MeasurementView::setNeedsDisplay() {
+    if (inPointerStep_) {
+        displayAsked_ = true;
+        return;
+    }
+    invalidateCache();
+    lastRepaintRect_ = rect();
+    update();
+}
+
+void MeasurementView::invalidateCache() {
+    cacheValid_ = false;
+}
+
+MeasurementView::StaticKey MeasurementView::staticKey() const {
+    const MeasurementState& s = model_.state();
+    StaticKey key;
+    key.timestamp = s.timestampPosition;
+    key.label = s.textLabelPosition;
+    key.secondLabel = s.textLabelSecondPosition;
+    key.comment = s.textCommentPosition;
+    key.measurements = s.measurementArray.size();
+    key.drawings = s.drawingPathArray.size();
+    key.measurementNumber = s.measurementNumber;
+    key.drawingNumber = s.drawingPathNumber;
+    key.timestampText = s.timestampString.text;
+    key.labelText = s.textLabelString.text;
+    key.secondLabelText = s.textLabelSecondString.text;
+    key.commentText = s.textCommentString.text;
+    key.textFont = s.textFontSettings.font;
+    key.textColor = s.textFontSettings.foreground;
+    key.timeStampColor = s.timeStampFontSettings.foreground;
+    key.measurementTextColor = s.measurementFontSettings.foreground;
+    key.gridColor = s.gridLineColor;
+    key.measurementColor = s.measurementColor;
+    key.shown = unsigned(s.drawTimeStamp) | unsigned(s.drawTextLabel) << 1 |
+                unsigned(s.drawTextSecondLabel) << 2 | unsigned(s.drawTextComment) << 3 |
+                unsigned(s.drawMeasurementScale) << 4 | unsigned(s.gridLinesEnabled) << 5;
+    key.magnification = s.magnificationLevel;
+    key.zoom = s.digitalZoomValue;
+    key.gridPitch = s.gridLinePitch;
+    key.units = s.measurementUnits;
+    key.gridUnit = s.gridLineUnit;
+    key.gridMode = s.gridLineDisplayMode;
+    return key;
+}
+
+template <class Step>
+void MeasurementView::pointerStep(Step step) {
+    const StaticKey before = staticKey();
+    const QRectF was = transientLayersBounds(model_.state());
+    inPointerStep_ = true;
+    displayAsked_ = false;
+    step();
+    inPointerStep_ = false;
+    // A step that committed or moved a text changed the kept layers, asked or not.
+    if (staticKey() != before) {
+        setNeedsDisplay();
+        return;
+    }
+    if (!displayAsked_)
+        return;
+    if (!cacheValid_ || cacheKey_ != before) {
+        setNeedsDisplay();
+        return;
+    }
+    lastRepaintRect_ = widgetRectOfPicture(was | transientLayersBounds(model_.state()));
+    if (lastRepaintRect_.isEmpty())
+        return;
+    pendingPartial_ += lastRepaintRect_;
+    update(lastRepaintRect_);
+}
+
+QTransform MeasurementView::pictureToWidget() const {
+    const MeasurementState& s = model_.state();
+    const double sx = s.currentImageWidth > 0 ? width() / double(s.currentImageWidth) : 1.0;
+    const double sy = s.currentImageHeight > 0 ? height() / double(s.currentImageHeight) : 1.0;
+    return QTransform::fromScale(sx, sy);
+}
+
+QRect MeasurementView::widgetRectOfPicture(const QRectF& pictureRect) const {
+    if (pictureRect.isEmpty())
+        return {};
+    // Picture coordinates have y up.
+    const double h = model_.state().currentImageHeight;
+    const QRectF canvas(pictureRect.x(), h - pictureRect.bottom(), pictureRect.width(),
+                        pictureRect.height());
+    return pictureToWidget().mapRect(canvas).toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+}
+
+void MeasurementView::rebuildCache() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (scaledPicture_.size() != pixels) {
+        scaledPicture_ =
+            currentImage_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        scaledPicture_.setDevicePixelRatio(ratio);
+    }
+    const MeasurementState& s = model_.state();
+    staticBelow_ = scaledPicture_.copy();
+    {
+        QPainter painter(&staticBelow_);
+        painter.setTransform(pictureToWidget());
+        paintMeasurementLayers(painter, s, PaintScope::OnScreen, s.currentImageHeight,
+                               StaticBelowLayers);
+    }
+    staticAbove_ = QImage();
+    if (!s.drawingPathArray.empty()) {
+        staticAbove_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        staticAbove_.setDevicePixelRatio(ratio);
+        staticAbove_.fill(Qt::transparent);
+        QPainter painter(&staticAbove_);
+        painter.setTransform(pictureToWidget());
+        paintMeasurementLayers(painter, s, PaintScope::OnScreen, s.currentImageHeight,
+                               StaticAboveLayers);
+    }
+    cacheValid_ = true;
+    cacheKey_ = staticKey();
+}
+
+void MeasurementView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (model_.state().liveViewMode)
+    const MeasurementState& s = model_.state();
+    if (s.liveViewMode)
         painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.1));
     if (currentImage_.isNull()) {
         painter.setPen(QPen(QColor::fromRgbF(0.2, 0.2, 0.2, 1), 1.0));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         return;
     }
-    const QImage frame = composeFrame();
-    if (frame.isNull())
+    if (s.liveViewMode) {
+        const QImage frame = composeFrame();
+        if (frame.isNull())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+    }
+    // The kept layers where the region needs them, the moving ones painted afresh over them.
+    const qreal ratio = devicePixelRatioF();
+    const QRegion& region = event->region();
+    const bool onlyPointerSteps = (region - pendingPartial_).isEmpty();
+    pendingPartial_ = QRegion();
+    if (!cacheValid_ || !onlyPointerSteps || cacheKey_ != staticKey() ||
+        staticBelow_.size() != (QSizeF(size()) * ratio).toSize())
+        rebuildCache();
+    painter.setClipRegion(region);
+    for (const QRect& r : region)
+        painter.drawImage(r, staticBelow_,
+                          QRectF(QRectF(r).topLeft() * ratio, QSizeF(r.size()) * ratio));
+    painter.save();
+    painter.setTransform(pictureToWidget());
+    paintMeasurementLayers(painter, s, PaintScope::OnScreen, s.currentImageHeight, TransientLayers);
+    painter.restore();
+    if (!staticAbove_.isNull()) {
+        for (const QRect& r : region)
+            painter.drawImage(r, staticAbove_,
+                              QRectF(QRectF(r).topLeft() * ratio, QSizeF(r.size()) * ratio));
+    }
+    painter.setTransform(pictureToWidget());
+    paintMeasurementLayers(painter, s, PaintScope::OnScreen, s.currentImageHeight,
+                           TransientTopLayers);
 }
 
 QPointF MeasurementView::picturePoint(const QPointF& widgetPoint) const {
@@ -118,16 +269,16 @@ void MeasurementView::mousePressEvent(QMouseEvent* event) {
     }
     // The secondary button stands for the control-click.
     const bool control = (event->modifiers() & Qt::ControlModifier) || button == Qt::RightButton;
-    model_.mouseDown(picturePoint(event->position()), control);
+    pointerStep([&] { model_.mouseDown(picturePoint(event->position()), control); });
     event->accept();
 }
 
 void MeasurementView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = picturePoint(event->position());
     if (event->buttons() & (Qt::LeftButton | Qt::RightButton)) {
-        model_.mouseDragged(p);
+        pointerStep([&] { model_.mouseDragged(p); });
     } else {
-        model_.mouseMoved(p);
+        pointerStep([&] { model_.mouseMoved(p); });
         showCursorAt(event->position());
     }
     event->accept();
@@ -139,13 +290,14 @@ void MeasurementView::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    model_.mouseUp(picturePoint(event->position()));
+    pointerStep([&] { model_.mouseUp(picturePoint(event->position())); });
     showCursorAt(event->position());
     event->accept();
 }
 
 void MeasurementView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    invalidateCache();
     resetCursorRects();
 }
 

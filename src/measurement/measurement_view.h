@@ -4,8 +4,11 @@
 #include "measurement/measurement_host.h"
 #include "measurement/measurement_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,6 +58,10 @@ public:
 
     QSize sizeHint() const override { return {640, 480}; }
 
+    // The widget area the last pointer event asked to repaint (tests and benchmarks); the whole
+    // view after a change of anything else.
+    QRect lastRepaintRect() const { return lastRepaintRect_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -64,13 +71,37 @@ protected:
 
 private:
     // MeasurementHost
-    void setNeedsDisplay() override { update(); }
+    void setNeedsDisplay() override;
     void pushClosedHandCursor() override;
     void popCursor() override;
     void cursorRectsChanged() override { resetCursorRects(); }
     void setMagnifyingGlassDisplayRect(const QRectF& pictureRect) override;
     void postCommentTextFieldAction(const QString& action) override;
     QSizeF viewFrameSize() const override { return size(); }
+
+    // What the static layers show, as far as it can change: a pointer step that leaves it as it
+    // was changed only the transient layers, and a kept image made for another key is stale.
+    struct StaticKey {
+        QPointF timestamp, label, secondLabel, comment;
+        std::size_t measurements = 0, drawings = 0;
+        int measurementNumber = 0, drawingNumber = 0;
+        QString timestampText, labelText, secondLabelText, commentText;
+        QFont textFont;
+        QColor textColor, timeStampColor, measurementTextColor, gridColor, measurementColor;
+        unsigned shown = 0; // the texts, the scale bar and the grid that are on
+        float magnification = 0, zoom = 0, gridPitch = 0;
+        int units = 0, gridUnit = 0, gridMode = 0;
+        bool operator==(const StaticKey&) const = default;
+    };
+    StaticKey staticKey() const;
+    // Runs a pointer step of the model; repaints only the transient layers' old and new areas
+    // when the static layers stayed as they were.
+    template <class Step>
+    void pointerStep(Step step);
+    void invalidateCache();
+    void rebuildCache();
+    QRect widgetRectOfPicture(const QRectF& pictureRect) const;
+    QTransform pictureToWidget() const;
 
     QPointF picturePoint(const QPointF& widgetPoint) const;
     void showCursorAt(const QPointF& widgetPoint);
@@ -85,6 +116,20 @@ private:
     QPointer<MagnifyingGlassView> magnifyingGlass_;
     QPointer<QObject> measurementController_;
     bool closedHand_ = false;
+
+    // The picture scaled to the view, and with the static layers over it; the drawings, which
+    // lie above the transient layers, on a transparent image of their own.
+    QImage scaledPicture_;
+    QImage staticBelow_;
+    QImage staticAbove_;
+    bool cacheValid_ = false;
+    StaticKey cacheKey_;
+    // What pointer steps asked to repaint since the last paint: a paint of only that keeps the
+    // static layers; any other paint makes them afresh.
+    QRegion pendingPartial_;
+    bool inPointerStep_ = false;
+    bool displayAsked_ = false;
+    QRect lastRepaintRect_;
 };
 
 } // namespace kelvarion

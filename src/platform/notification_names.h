@@ -140,6 +140,23 @@ inline constexpr char kMeasurementController[] = "MeasurementController";
 inline constexpr char kCalibrationTitle[] = "CalibrationTitle";
 inline constexpr char kCalibrationAdjustedMag[] = "CalibrationAdjustedMag";
 inline constexpr char kCancelCalibration[] = "CancelCalibration";
+// "Update Measurement Data Notification": its actions and their keys.
+inline constexpr char kUpdateTextComent[] = "UpdateTextComent"; // spelled so by its posters
+inline constexpr char kUpdateMagnificationLevel[] = "UpdateMagnificationLevel";
+inline constexpr char kOpenCalibrationManager[] = "OpenCalibrationManager";
+inline constexpr char kUpdateCalibrationUnits[] = "UpdateCalibrationUnits";
+inline constexpr char kUpdateThumbnail[] = "UpdateThumbnail";
+inline constexpr char kUpdateMagnifyingGlassContent[] = "UpdateMagnifyingGlassContent";
+inline constexpr char kUpdateLiveMagnificationLevel[] = "UpdateLiveMagnificationLevel";
+inline constexpr char kMeasurementFilename[] = "MeasurementFilename";
+inline constexpr char kMeasurementCommentData[] = "MeasurementCommentData";
+inline constexpr char kMeasurementMagData[] = "MeasurementMagData";
+inline constexpr char kMeasurementUnits[] = "MeasurementUnits";
+inline constexpr char kMeasurementThumbnailFilename[] = "MeasurementThumbnailFilename";
+inline constexpr char kMagnifyingGlassViewID[] = "MagnifyingGlassViewID";
+inline constexpr char kWindowDeviceNumber[] = "WindowDeviceNumber";
+// The one key of the "LiveMagnificationLevel" preference.
+inline constexpr char kMagLevelPIDFirstDevice[] = "MagLevelPID_1";
 
 // Window-closed tags of "Release This Window Notification"
 inline constexpr char kTagSetColorsUpdated[] = "setcolors-updated";

@@ -117,14 +117,18 @@ QByteArray SnapshotWriter::encodePng(const QImage& picture, int filter, int stra
     return written ? bytes : QByteArray();
 }
 
+QByteArray SnapshotWriter::encodeJpeg(const QImage& picture, int quality) {
+    if (picture.isNull())
+        return {};
+    return encode(picture.convertToFormat(QImage::Format_RGB32), "jpeg", quality);
+}
+
 QByteArray SnapshotWriter::encodeThumbnail(const QImage& picture) {
     if (picture.isNull())
         return {};
-    const QImage small = picture
-                             .scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
-    return encode(small, "jpeg", kThumbnailQuality);
+    const QImage small = picture.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+    return encodeJpeg(small, kThumbnailQuality);
 }
 
 PictureRecord SnapshotWriter::pictureRecord(const QString& picturePath, const QString& baseName,

@@ -45,6 +45,8 @@ public:
     static QByteArray encodePng(const QImage& picture);
     // The same with libpng's filter flags and a zlib strategy.
     static QByteArray encodePng(const QImage& picture, int filter, int strategy);
+    // JPEG bytes of the picture at a quality of 0 to 100; empty when it cannot be encoded.
+    static QByteArray encodeJpeg(const QImage& picture, int quality);
     // The picture scaled to fill 80 × 60 (aspect ratio not kept), as JPEG bytes.
     static QByteArray encodeThumbnail(const QImage& picture);
 

@@ -7,7 +7,10 @@
 #include "platform/scheduler.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,18 @@ int bandsInColumn(const QImage& image, int x) {
         inBand = ink;
     }
     return bands;
+}
+
+bool waitExposed(QWidget& widget) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!widget.windowHandle() || !widget.windowHandle()->isExposed()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 class Rendering : public ::testing::Test {
@@ -362,6 +377,71 @@ TEST_F(Rendering, MouseEventsReachThePictureScaled) {
     send(QEvent::MouseButtonRelease, {100, 150}, Qt::RightButton, Qt::NoButton);
     EXPECT_TRUE(s().lassoPolygonPathClosed);
     EXPECT_TRUE(s().moveResultString);
+}
+
+// What the window system shows of the view now.
+QImage onScreen(QWidget& view) {
+    QCoreApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(RedrawWhileDragging, OnlyTheMovingShapesAreaIsPaintedAndTheScreenMatchesAFullRedraw) {
+    VirtualScheduler scheduler;
+    MeasurementView view(nullptr, &scheduler);
+    view.resize(640, 480);
+    QImage picture(1280, 960, QImage::Format_RGB32);
+    picture.fill(QColor(90, 120, 150));
+    view.setMeasurementImage(picture, picture.size(), nullptr);
+    MeasurementModel& m = view.model();
+    m.scaleMeasurementViewPath(2, 2);
+    m.setOrvaKestProuctID(0);
+    m.setMeasurementUnits(0);
+    m.setMagnificationLevel(50);
+    m.setTextLabelString(QStringLiteral("Label"));
+    m.setDrawTextLabelString(true);
+    m.setDrawingMode(2);
+    m.mouseDown({100, 800}, false);
+    m.mouseDragged({1100, 150});
+    m.mouseUp({1100, 150});
+    m.setMeasurementMode(1);
+    m.mouseDown({100, 100}, false);
+    m.mouseDragged({400, 300});
+    m.mouseUp({400, 300});
+    m.finializeMeasurePath({400, 300});
+    view.show();
+    ASSERT_TRUE(waitExposed(view));
+
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    // A line measured across the drawing and the label, in short steps.
+    send(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    for (int i = 1; i <= 12; ++i) {
+        send(QEvent::MouseMove, {300.0 + 10 * i, 300.0 - 12 * i}, Qt::LeftButton);
+        const QRect repainted = view.lastRepaintRect();
+        EXPECT_LT(repainted.width() * repainted.height(), view.width() * view.height() / 4) << i;
+        onScreen(view);
+    }
+    const QImage dragged = onScreen(view);
+    view.update();
+    const QImage redrawn = onScreen(view);
+    ASSERT_FALSE(dragged.isNull());
+    EXPECT_EQ(dragged, redrawn);
+    // A change that asked for no repaint shows with the next step all the same.
+    m.setTextColor(Qt::yellow);
+    send(QEvent::MouseMove, {430, 150}, Qt::LeftButton);
+    const QImage recoloured = onScreen(view);
+    view.update();
+    EXPECT_EQ(recoloured, onScreen(view));
+    // A step that commits changes the kept layers: the whole view is painted again.
+    send(QEvent::MouseButtonRelease, {430, 150}, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {600, 50}, Qt::LeftButton);
+    EXPECT_EQ(view.lastRepaintRect(), view.rect());
+    send(QEvent::MouseButtonRelease, {600, 50}, Qt::NoButton);
+    const QImage committed = onScreen(view);
+    view.update();
+    EXPECT_EQ(committed, onScreen(view));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/measurement_windows.h"
+#include "measurement/measurement_controller.h"
+#include "measurement/measurement_router.h"
+
+#include <memory>
+
+namespace kelvarion {
+
+// The application's measurement windows: the measurement routing over real measurement windows,
+// each made with the same services and asking for the magnifier window through the routing.
+// Thread: main.
+class MeasurementWindowList final : public MeasurementWindows {
+public:
+    MeasurementWindowList(MeasurementRouter::Services routing,
+                          MeasurementController::Services windows);
+    ~MeasurementWindowList() override;
+
+    MeasurementRouter& router() { return *router_; }
+    // What windows opened from now on ask before closing with unsaved changes, and their comment
+    // overlay.
+    void setUnsavedChangesQuestion(UnsavedChangesQuestion* question) {
+        windows_.unsavedChanges = question;
+    }
+    void setCommentOverlayFactory(CommentOverlayFactory factory) {
+        windows_.commentOverlay = std::move(factory);
+    }
+
+    std::size_t count() const override { return router_->count(); }
+    void performCloseAll() override { router_->performCloseAll(); }
+    void release(const QVariant& window) override { router_->releaseMeasurementWindow(window); }
+    void openThisMeasurementImage(const QString& path) override;
+    void updateMeasurementData(const QVariant& object) override;
+    void releaseThisWindow(const QString& tag) override { router_->releaseThisWindow(tag); }
+    void openMeasurementTextComment(const QVariant& object) override;
+    void measurementTextCommentTextFieldAction(const QVariant& object) override;
+    void openMagnifyingGlassWindow() override { router_->openMagnifyingGlassWindow(); }
+    bool leaveFullScreen() override { return router_->leaveFullScreen(); }
+    void setFontOfWindowsIn(QWidget* window, const QFont& font) override;
+
+private:
+    MeasurementController::Services windows_;
+    std::unique_ptr<MeasurementRouter> router_;
+};
+
+} // namespace kelvarion
