@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop entry and the application icon as `cmake --install` lays them out: a valid entry
 # that names an icon of the hicolor theme (the SVG and every PNG size, each as large as its
-# folder says and rendered from the current SVG) and claims no file types, since Kelvarion opens
-# no pictures yet.
+# folder says and rendered from the current SVG) and claims the pictures Kelvarion opens in
+# measurement windows.
 #   installed_desktop_files_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -15,7 +15,9 @@ share="$dest/usr/share"
 entry="$share/applications/kelvarion.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" | grep -v ': hint: ' && fail "the desktop entry does not validate"
-grep -q '^MimeType=' "$entry" && fail "the entry claims file types Kelvarion cannot open yet"
+[ "$(sed -n 's/^MimeType=//p' "$entry")" = 'image/png;image/jpeg;' ] ||
+    fail "the entry claims other file types than the pictures Kelvarion opens"
+grep -q '^Exec=kelvarion %F$' "$entry" || fail "the entry does not hand its files over"
 icon="$(sed -n 's/^Icon=//p' "$entry")"
 [ "$icon" = kelvarion ] || fail "the entry names the icon '$icon'"
 
