@@ -2,6 +2,7 @@
 
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
+#include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/system_log.h"
 
@@ -109,8 +110,8 @@ void LibraryReconciler::start(std::function<void(int)> done) {
         Found found = scan(folders, pictures, movies, before, prepareMovie_, cancel_);
         if (!movieRecords)
             found.movies.clear(); // finished, but there is no library to add them to
-        QMetaObject::invokeMethod(
-            &context_, [this, found] { addRecords(found, 0); }, Qt::QueuedConnection);
+        // The destructor joins this thread, so the context outlives the hand-over.
+        mainthread::runOnMain(&context_, [this, found] { addRecords(found, 0); });
     });
 }
 
@@ -182,9 +183,7 @@ void LibraryReconciler::addRecords(Found found, qsizetype next) {
                 ++added_;
         }
         if (slice.elapsed() >= kMainThreadSliceMs && next + 1 < total) {
-            QMetaObject::invokeMethod(
-                &context_, [this, found, next] { addRecords(found, next + 1); },
-                Qt::QueuedConnection);
+            mainthread::runOnMain(&context_, [this, found, next] { addRecords(found, next + 1); });
             return;
         }
     }

@@ -86,6 +86,7 @@ void LibraryStore::setRecords(std::optional<QVariantList> records) {
 
 void LibraryStore::replaceRecord(qsizetype index, const QVariantMap& record) {
     unindexRecord(records_->at(index), index);
+    writer_.detach(*records_);
     (*records_)[index] = record;
     indexRecord(records_->at(index), index);
 }
@@ -135,6 +136,7 @@ bool LibraryStore::addRecord(const QVariantList& data) {
     QVariantMap record;
     for (qsizetype i = 0; i < size; ++i)
         record.insert(QString::fromLatin1(layout_.recordKeys[std::size_t(i)]), data.at(i));
+    writer_.detach(*records_);
     records_->append(record);
     indexRecord(records_->constLast(), records_->size() - 1);
     requestWrite(layout_.addFailedFormat);

@@ -28,6 +28,11 @@ void LibraryWriter::submit(const QString& path, const QVariantList& records, qui
     changed_.notify_all();
 }
 
+void LibraryWriter::detach(QVariantList& records) const {
+    std::lock_guard lock(mutex_);
+    records.detach();
+}
+
 void LibraryWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -39,11 +44,11 @@ void LibraryWriter::run() {
         busy_ = true;
         lock.unlock();
         write(job);
-        // The job's records are released off the store's thread.
-        job = Job();
         if (onResult_)
             onResult_();
         lock.lock();
+        // Off the store's thread, and under the lock that detach() takes.
+        job = Job();
     }
 }
 

@@ -34,6 +34,10 @@ public:
     LibraryWriter& operator=(const LibraryWriter&) = delete;
 
     void submit(const QString& path, const QVariantList& records, quint64 generation);
+    // Before the store changes its list: the list becomes the store's own. The writer lets go of
+    // its copies under its lock, and the list's shared count is read without ordering, so the
+    // lock is what orders the writer's last read before the change.
+    void detach(QVariantList& records) const;
     // Waits until the last job is done; when it failed, writes it once more on this thread.
     Status flush();
     Status status() const;
