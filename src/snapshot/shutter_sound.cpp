@@ -16,6 +16,11 @@ bool BundleShutterSound::isPlaying() const {
     return effect_->isPlaying();
 }
 
+bool BundleShutterSound::loadSettled() const {
+    const QSoundEffect::Status status = effect_->status();
+    return status == QSoundEffect::Ready || status == QSoundEffect::Error;
+}
+
 void BundleShutterSound::play() {
     // A sound that failed to load (no audio device, missing file) is skipped.
     if (effect_->status() == QSoundEffect::Error)

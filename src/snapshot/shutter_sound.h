@@ -27,6 +27,8 @@ public:
 
     bool isPlaying() const override;
     void play() override;
+    // The sound is loaded, or could not be (no audio device, missing file).
+    bool loadSettled() const;
 
 private:
     std::unique_ptr<QSoundEffect> effect_;

@@ -391,5 +391,8 @@ TEST(ShutterSound, TheBundledSoundNeverFailsWithoutAnAudioDevice) {
     sound.play();
     BundleShutterSound missing("qrc:/sounds/none.wav");
     missing.play();
-    SUCCEED();
+    // Loading goes on in the toolkit's sample thread: let it end before the sounds go, or what it
+    // holds at the process's exit counts as leaked.
+    EXPECT_TRUE(kelvarion::testing::runEventsUntil(
+        [&] { return sound.loadSettled() && missing.loadSettled(); }));
 }
