@@ -9,6 +9,7 @@ kelvarion_packages=(
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
     desktop-file-utils librsvg2-bin
     locales
+    xvfb openbox x11-utils    # the tests on a real X server with a window manager
 )
 
 kelvarion_install_deps() {
