@@ -1,5 +1,5 @@
-// Full screen on a real X server with a window manager and a panel: run by with_x11_session.sh
-// (Xvfb and openbox), on Qt's xcb platform.
+// Full screen on a real X server with a window manager and a panel: run by
+// scripts/with_x11_session.sh (Xvfb and openbox), on Qt's xcb platform.
 #include "liveview/full_screen_window.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
@@ -62,7 +62,7 @@ class FullScreenOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "run through tests/liveview/with_x11_session.sh";
+            << "run through scripts/with_x11_session.sh";
         screen = QGuiApplication::primaryScreen()->geometry();
 
         // A panel along the top edge that reserves its strip, as desktop panels do.

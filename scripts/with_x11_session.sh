@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command in an X session of its own: Xvfb on a display no one else uses, with openbox as
-# the window manager, both ended afterwards; the command gets DISPLAY and Qt's xcb platform.
+# the window manager, both ended afterwards; the command gets DISPLAY, Qt's xcb platform and the
+# server's process ID in KELVARION_X_SERVER_PID.
 # Usage: with_x11_session.sh [--size WIDTHxHEIGHT] command [arguments...]
 set -euo pipefail
 
@@ -52,4 +53,4 @@ wm=$!
 wait_for sh -c "xprop -display '$display' -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
     { echo "openbox did not start" >&2; exit 1; }
 
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@"
+DISPLAY="$display" QT_QPA_PLATFORM=xcb KELVARION_X_SERVER_PID="$xvfb" "$@"
