@@ -25,8 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -308,9 +308,10 @@ int showFrames(const QString& dir, int count) {
                 view->currentFrame() ? view->currentFrame()->image.width() : 0,
                 view->currentFrame() ? view->currentFrame()->image.height() : 0,
                 view->contentFilters() && !view->contentFilters()->isIdentity() ? "on" : "off");
-    std::printf("frames fed %d, shown %zu (%zu before the measurement), dropped by the engine %llu\n",
-                measured, shown, shownBefore,
-                static_cast<unsigned long long>(av->videoDataOutput()->droppedFrameCount()));
+    std::printf(
+        "frames fed %d, shown %zu (%zu before the measurement), dropped by the engine %llu\n",
+        measured, shown, shownBefore,
+        static_cast<unsigned long long>(av->videoDataOutput()->droppedFrameCount()));
     std::printf("wall %.0f ms, process CPU %.1f ms\n", wall, cpu - feederCpuMs);
     std::printf("RESULT shown=%zu fed=%d cpu_per_frame_ms=%.3f x_per_frame_ms=%.3f\n", shown,
                 measured, perFrame, shown > 0 ? xServer / double(shown) : 0);
