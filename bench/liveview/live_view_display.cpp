@@ -5,6 +5,7 @@
 //
 //   live_view_display --write-jpegs DIR COUNT   writes the frames as DIR/frame_NNNN.jpg
 //   live_view_display DIR COUNT                 shows them in the application, prints the figures
+#include "../support/adjusted_colors.h"
 #include "app/camera_set_up_controller.h"
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
@@ -157,17 +158,6 @@ private:
     KelvarionDrawView* view_;
 };
 
-ColorSettings adjusted() {
-    ColorSettings s;
-    s.saturation = 1.2f;
-    s.brightness = 0.03f;
-    s.contrast = 1.1f;
-    s.redGainVector = {1.1f, 0, 0, 0};
-    s.gamma = 0.9f;
-    s.hue = 0.2f;
-    return s;
-}
-
 int writeJpegs(const QString& dir, int count) {
     QDir().mkpath(dir);
     const sim::SyntheticPattern pattern(kWidth, kHeight);
@@ -257,7 +247,7 @@ int showFrames(const QString& dir, int count) {
 
     // The colour sheet opened, its values changed, and closed: the chain stays on.
     auto chain = std::make_shared<PublishedColorChain>();
-    chain->publish(ColorFilterChain::make(adjusted()));
+    chain->publish(ColorFilterChain::make(kelvarion::bench::adjustedColors()));
     av->setApplyColorAdjustment(true, chain);
     PaintCounter counter(view);
 
