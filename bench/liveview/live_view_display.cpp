@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -305,6 +306,10 @@ int showFrames(const QString& dir, int count) {
     std::printf("wall %.0f ms, process CPU %.1f ms\n", wall, cpu - feederCpuMs);
     std::printf("RESULT shown=%zu fed=%d cpu_per_frame_ms=%.3f x_per_frame_ms=%.3f\n", shown,
                 measured, perFrame, shown > 0 ? xServer / double(shown) : 0);
+
+    // What was on the screen, for a look.
+    if (const QByteArray path = qgetenv("KELVARION_BENCH_SCREENSHOT"); !path.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(path));
 
     controller.requestTermination();
     return 0;
