@@ -15,9 +15,11 @@ for tool in Xvfb openbox xprop; do
 done
 
 xvfb= wm= display=
+log="$(mktemp)"
 cleanup() {
     [[ -n "$wm" ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -f "$log"
     return 0
 }
 trap cleanup EXIT
@@ -31,14 +33,18 @@ wait_for() {
     return 1
 }
 
-# A display with neither a lock file nor a socket; another session may take the same one at the
-# same moment, so a server that does not come up is tried again on another number.
+# The server on display n is ours: its lock file names our process.
+ours() { [[ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" == "$xvfb" ]] && xprop -display ":$1" -root; }
+
+# A display with neither a lock file nor a socket. Another session may take the same number at
+# the same moment; the server's lock file settles who has it, and a server that is not ours is
+# never used: another number is tried.
 for _ in $(seq 1 20); do
     n=$((200 + RANDOM % 700))
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
-    if wait_for xprop -display ":$n" -root && kill -0 "$xvfb" 2>/dev/null; then
+    if wait_for ours "$n"; then
         display=":$n"
         break
     fi
@@ -48,9 +54,12 @@ for _ in $(seq 1 20); do
 done
 [[ -n "$display" ]] || { echo "no X server could be started" >&2; exit 1; }
 
-DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
+DISPLAY="$display" openbox --sm-disable >"$log" 2>&1 &
 wm=$!
-wait_for sh -c "xprop -display '$display' -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
-    { echo "openbox did not start" >&2; exit 1; }
+wm_runs() {
+    kill -0 "$wm" 2>/dev/null || return 2
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+wait_for wm_runs || { echo "openbox did not start:" >&2; cat "$log" >&2; exit 1; }
 
 DISPLAY="$display" QT_QPA_PLATFORM=xcb KELVARION_X_SERVER_PID="$xvfb" "$@"
