@@ -322,10 +322,10 @@ bool KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer&
     const VideoFramePtr fullFrame = videoFrame(full, raw);
 
     VideoFramePtr shown;
-    ColorFilterChainPtr liveChain;
     if (live && frameMailbox_) {
         // While the colour sheet is open the view's filters become the sheet's with this frame.
-        liveChain = applyColorAdjustment_ && chain ? chain : frameMailbox_->contentFilters();
+        const ColorFilterChainPtr liveChain =
+            applyColorAdjustment_ && chain ? chain : frameMailbox_->contentFilters();
         const QSize wanted = frameMailbox_->wantedSize();
         if (!full.isNull() && sameEffect(effective(liveChain), fullChain)) {
             const QSize view = FrameDecoder::viewSizeFor(full.size(), wanted);
