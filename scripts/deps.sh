@@ -11,6 +11,7 @@ kelvarion_packages=(
     desktop-file-utils librsvg2-bin
     locales
     python3
+    xvfb openbox x11-utils    # the tests on a real X server with a window manager
 )
 
 kelvarion_install_deps() {

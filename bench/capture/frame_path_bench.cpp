@@ -2,6 +2,7 @@
 // (the least any path that shows the camera's JPEG must do): full-size decode with and without
 // the colour chain (stills, time-lapse stills, movies recorded with colour adjustment), and the
 // live view's path, a scaled decode with the chain and the last scaling to the view's size.
+#include "../support/adjusted_colors.h"
 #include "../support/side_by_side.h"
 #include "capture/color_filter_chain.h"
 #include "capture/frame_decoder.h"
@@ -47,17 +48,6 @@ kelvarion::RawFrame cameraFrame(int width, int height) {
     return frame;
 }
 
-ColorSettings adjusted() {
-    ColorSettings s;
-    s.saturation = 1.2f;
-    s.brightness = 0.03f;
-    s.contrast = 1.1f;
-    s.redGainVector = {1.1f, 0, 0, 0};
-    s.gamma = 0.9f;
-    s.hue = 0.2f;
-    return s;
-}
-
 // The reference: TurboJPEG's decode of the whole frame into a new picture, nothing else.
 class BareDecode {
 public:
@@ -90,7 +80,8 @@ void label(benchmark::State& state, const kelvarion::RawFrame& frame) {
 // Arguments: frame width, frame height, colour chain on (1) or off (0).
 void BM_FullSizeDecode(benchmark::State& state) {
     const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
-    const auto chain = ColorFilterChain::make(state.range(2) ? adjusted() : ColorSettings{});
+    const auto chain = ColorFilterChain::make(state.range(2) ? kelvarion::bench::adjustedColors()
+                                                             : ColorSettings{});
     FrameDecoder decoder;
     BareDecode bare;
     SideBySide::run(
@@ -101,7 +92,8 @@ void BM_FullSizeDecode(benchmark::State& state) {
 
 void BM_LiveViewDecode(benchmark::State& state) {
     const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
-    const auto chain = ColorFilterChain::make(state.range(2) ? adjusted() : ColorSettings{});
+    const auto chain = ColorFilterChain::make(state.range(2) ? kelvarion::bench::adjustedColors()
+                                                             : ColorSettings{});
     FrameDecoder decoder;
     BareDecode bare;
     SideBySide::run(

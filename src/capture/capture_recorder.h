@@ -21,8 +21,13 @@ public:
     virtual ~CaptureRecorder() = default;
 
     // Every frame, on the capture queue, whatever is being recorded. Must not wait for the main
-    // thread: closing the camera joins the capture queue from there.
+    // thread: closing the camera joins the capture queue from there. The frame carries its
+    // full-size picture (through the colour chain once colour adjustment has been opened) when
+    // wantsPictures() said so just before; otherwise it may carry none.
     virtual void processSampleBuffer(const VideoFramePtr& frame) = 0;
+    // Capture queue: a movie is being written from the frames' pictures. Decoding a full-size
+    // frame costs more than the live view's whole path, so it is done only then.
+    virtual bool wantsPictures() const = 0;
     // The objects of "Kelvarion Start Recording Real-time Notification" and "Kelvarion Start
     // Recording Time-lapse Notification".
     virtual void setRecordingRealTime(const QVariantMap& settings) = 0;

@@ -60,6 +60,19 @@ QSize FrameMailbox::wantedSize() const {
     return wantedSize_;
 }
 
+void FrameMailbox::setContentFilters(ColorFilterChainPtr filters) {
+    {
+        std::lock_guard lock(mutex_);
+        contentFilters_.swap(filters);
+    }
+    // The previous chain, if this was its last holder, goes here, outside the lock.
+}
+
+ColorFilterChainPtr FrameMailbox::contentFilters() const {
+    std::lock_guard lock(mutex_);
+    return contentFilters_;
+}
+
 void FrameMailbox::deliver() {
     if (consumer_) {
         consumer_();

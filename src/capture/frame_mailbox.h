@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/color_filter_chain.h"
 #include "capture/video_frame.h"
 
 #include <QSize>
@@ -32,6 +33,10 @@ public:
     // producer; empty while unknown. Any thread.
     void setWantedSize(const QSize& size);
     QSize wantedSize() const;
+    // The colour filters the consumer shows the camera through, for the producer to apply while
+    // it decodes; null: none. Any thread.
+    void setContentFilters(ColorFilterChainPtr filters);
+    ColorFilterChainPtr contentFilters() const;
 
 private:
     FrameMailbox() = default;
@@ -42,6 +47,7 @@ private:
     bool hasFrame_ = false;
     bool pending_ = false;
     QSize wantedSize_;
+    ColorFilterChainPtr contentFilters_;
     std::function<void()> consumer_; // main thread only
 };
 

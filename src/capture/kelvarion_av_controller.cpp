@@ -278,35 +278,78 @@ void KelvarionAVController::setMicroscopeView(FrameSink* sink) {
     session_->startRunning();
 }
 
-void KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer& sample) {
-    const ColorFilterChainPtr chain = colorChain();
-    const bool stillWanted = stillImageOutput_ && stillImageOutput_->hasPendingCaptures();
-    // A frozen frame is shown without the colour chain of its own, so a still keeps the
-    // unadjusted picture too (a shallow copy; the chain then works on its own copy).
-    QImage cameraImage;
-    if (stillWanted)
-        cameraImage = sample.image;
-    if (chain && !chain->isIdentity())
-        chain->apply(sample.image);
-    else
-        cameraImage = QImage();
+namespace {
 
+// The chain that changes pixels, or null when there is none or it leaves them as they are.
+const ColorFilterChain* effective(const ColorFilterChainPtr& chain) {
+    return chain && !chain->isIdentity() ? chain.get() : nullptr;
+}
+
+bool sameEffect(const ColorFilterChain* a, const ColorFilterChain* b) {
+    return a == b || (a && b && a->settings() == b->settings());
+}
+
+VideoFramePtr videoFrame(QImage image, const RawFrame& raw) {
     auto frame = std::make_shared<VideoFrame>();
-    frame->image = std::move(sample.image);
-    frame->presentationTimeUs = sample.raw->presentationTimeUs;
-    frame->sequence = sample.raw->sequence;
-    if (sample.raw->kind == PixelKind::Mjpeg)
-        frame->jpeg = sample.raw->bytes;
-    const VideoFramePtr shared = std::move(frame);
+    frame->image = std::move(image);
+    frame->presentationTimeUs = raw.presentationTimeUs;
+    frame->sequence = raw.sequence;
+    if (raw.kind == PixelKind::Mjpeg)
+        frame->jpeg = raw.bytes;
+    return frame;
+}
+
+} // namespace
+
+// Each frame is decoded only as far as someone needs it: the live view at the size it shows
+// frames at (a scaled decode, through the view's colour filters while they are in the cache),
+// full size through the chain of stills and movies only while a still is pending or a movie is
+// written from the frames. One full-size picture serves both when their chains agree.
+bool KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer& sample) {
+    const RawFrame& raw = *sample.raw;
+    const bool live = &output == videoDataOutput_.get();
+    const ColorFilterChainPtr chain = colorChain();
+    const ColorFilterChain* fullChain = effective(chain);
+    const bool stillWanted = live && stillImageOutput_ && stillImageOutput_->hasPendingCaptures();
+    const bool movieWanted = recorder_ && recorder_->wantsPictures();
+
+    QImage full;
+    if (stillWanted || movieWanted) {
+        full = sample.decoder.decode(raw, fullChain);
+        if (full.isNull())
+            return false;
+    }
+    const VideoFramePtr fullFrame = videoFrame(full, raw);
+
+    VideoFramePtr shown;
+    if (live && frameMailbox_) {
+        // While the colour sheet is open the view's filters become the sheet's with this frame.
+        const ColorFilterChainPtr liveChain =
+            applyColorAdjustment_ && chain ? chain : frameMailbox_->contentFilters();
+        const QSize wanted = frameMailbox_->wantedSize();
+        if (!full.isNull() && sameEffect(effective(liveChain), fullChain)) {
+            const QSize view = FrameDecoder::viewSizeFor(full.size(), wanted);
+            shown =
+                view == full.size()
+                    ? fullFrame
+                    : videoFrame(full.scaled(view, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                 raw);
+        } else {
+            QImage image = sample.decoder.decodeForView(raw, wanted, effective(liveChain));
+            if (image.isNull())
+                return false;
+            shown = videoFrame(std::move(image), raw);
+        }
+    }
 
     if (recorder_)
-        recorder_->processSampleBuffer(shared);
-    if (&output != videoDataOutput_.get())
-        return;
-    if (frameMailbox_)
-        frameMailbox_->post(shared);
+        recorder_->processSampleBuffer(fullFrame);
+    if (!live)
+        return true;
+    if (shown)
+        frameMailbox_->post(shown);
     if (stillWanted)
-        stillImageOutput_->offerFrame(shared, sample.raw, cameraImage);
+        stillImageOutput_->offerFrame(fullFrame, sample.raw, fullChain != nullptr);
     // Per-frame work on the main thread only while someone needs it.
     if (applyColorAdjustment_ && chain)
         onMain([this, chain] {
@@ -320,17 +363,29 @@ void KelvarionAVController::captureOutput(VideoDataOutput& output, SampleBuffer&
             if (FrameSink* sink = liveDrawView())
                 sink->updateTimestamp();
         });
+    return true;
 }
 
 void KelvarionAVController::captureImage() {
     if (!stillImageOutput_)
         return;
-    stillImageOutput_->captureStillImageAsynchronously([](const StillImage& still) {
+    auto post = [](const StillImage& still) {
         const QImage image = still.image();
         if (!image.isNull())
             NotificationCenter::defaultCenter().post(QString::fromLatin1(names::kImageCaptured),
                                                      QVariant::fromValue(image));
-    });
+    };
+    // While the picture is frozen, the still is the frozen frame the user is looking at.
+    if (frozenStill_) {
+        const FrameSink* sink = liveDrawView();
+        if (sink && sink->frozenImage().cacheKey() == frozenImage_.cacheKey()) {
+            stillImageOutput_->completeWith(frozenStill_, post);
+            return;
+        }
+        frozenStill_.reset();
+        frozenImage_ = QImage();
+    }
+    stillImageOutput_->captureStillImageAsynchronously(post);
 }
 
 void KelvarionAVController::freezeImage() {
@@ -340,15 +395,19 @@ void KelvarionAVController::freezeImage() {
     // controller.
     stillImageOutput_->captureStillImageAsynchronously(
         [this, guard = QPointer<QObject>(this)](const StillImage& still) {
-            const QImage image = still.cameraImage();
+            auto kept = std::make_shared<const StillImage>(still);
+            const QImage image = kept->cameraImage();
             if (image.isNull())
                 return;
             // Handed over without waiting: the completion has nothing left to do.
-            mainthread::runOnMain(guard, [this, image] {
+            mainthread::runOnMain(guard, [this, kept, image] {
                 if (closed_)
                     return;
-                if (FrameSink* sink = liveDrawView())
+                if (FrameSink* sink = liveDrawView()) {
                     sink->setFreezeImage(image);
+                    frozenStill_ = kept;
+                    frozenImage_ = image;
+                }
             });
         });
 }
@@ -379,6 +438,8 @@ void KelvarionAVController::closeVideoDevice() {
     session_->commitConfiguration();
     selectedDevice_.reset();
     frameMailbox_.reset();
+    frozenStill_.reset();
+    frozenImage_ = QImage();
     drawView_ = nullptr;
     drawViewObject_ = nullptr;
 }

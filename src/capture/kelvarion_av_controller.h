@@ -79,7 +79,8 @@ public:
 
     // Frame path.
     // A still of the next frame, posted as "Kelvarion Image Captured Notification" (a QImage,
-    // colour-adjusted once colour adjustment has been opened) on the still-completion queue.
+    // colour-adjusted once colour adjustment has been opened) on the still-completion queue;
+    // while the sink shows the frame this controller froze, a still of that frame.
     void captureImage();
     // A still of the next frame, unadjusted, given to the sink's setFreezeImage().
     void freezeImage();
@@ -104,7 +105,7 @@ public:
     static constexpr char kCaptureQueueSuffix[] = ".CaptureDispatchQueue";
 
 private:
-    void captureOutput(VideoDataOutput& output, SampleBuffer& sample) override;
+    bool captureOutput(VideoDataOutput& output, SampleBuffer& sample) override;
     void observe(const char* name, std::function<void(const Notification&)> handler);
     // Runs the task on the main thread unless the controller is closed or gone by then.
     void onMain(std::function<void()> task);
@@ -131,6 +132,10 @@ private:
     FrameSink* drawView_ = nullptr;
     QPointer<QObject> drawViewObject_;
     std::shared_ptr<FrameMailbox> frameMailbox_;
+    // The still of the frame last frozen, and the picture the sink was given for it (main
+    // thread): a snapshot saves it while the sink still shows that picture.
+    std::shared_ptr<const StillImage> frozenStill_;
+    QImage frozenImage_;
     qint64 currentVideoDeviceIndex_ = -1;
     std::int32_t pid_ = 0;
     KelvarionTimeStamp kelvarionTimeStamp_;

@@ -1,8 +1,25 @@
 #include "capture/still_image_output.h"
 
+#include "capture/frame_decoder.h"
 #include "capture/jpeg_codec.h"
 
 namespace kelvarion {
+
+StillImage::StillImage(VideoFramePtr frame, RawFramePtr raw, bool adjusted)
+    : frame_(std::move(frame))
+    , raw_(std::move(raw))
+    , camera_(adjusted && raw_ ? std::make_shared<CameraPicture>() : nullptr) {
+}
+
+QImage StillImage::cameraImage() const {
+    if (!camera_)
+        return image();
+    std::call_once(camera_->decoded, [this] {
+        FrameDecoder decoder;
+        camera_->image = decoder.decode(*raw_);
+    });
+    return camera_->image;
+}
 
 QByteArray StillImage::jpegData() const {
     if (!raw_)
@@ -35,7 +52,7 @@ void StillImageOutput::captureStillImageAsynchronously(Completion completion) {
 }
 
 void StillImageOutput::offerFrame(const VideoFramePtr& frame, const RawFramePtr& raw,
-                                  const QImage& cameraImage) {
+                                  bool adjusted) {
     if (!hasPending_.load(std::memory_order_acquire) || !frame)
         return;
     std::vector<Completion> served;
@@ -48,9 +65,25 @@ void StillImageOutput::offerFrame(const VideoFramePtr& frame, const RawFramePtr&
     }
     if (!completionQueue_)
         return;
-    auto still = std::make_shared<const StillImage>(frame, raw, cameraImage);
+    auto still = std::make_shared<const StillImage>(frame, raw, adjusted);
     for (Completion& completion : served)
         completionQueue_->async([completion = std::move(completion), still, generation] {
+            if (generation->load())
+                completion(*still);
+        });
+}
+
+void StillImageOutput::completeWith(std::shared_ptr<const StillImage> still,
+                                    Completion completion) {
+    if (!still || !completion || !completionQueue_)
+        return;
+    Generation generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
+    completionQueue_->async(
+        [completion = std::move(completion), still = std::move(still), generation] {
             if (generation->load())
                 completion(*still);
         });

@@ -15,29 +15,33 @@
 
 namespace kelvarion {
 
-// A still picture: the frame taken for it. Thread: any (immutable).
+// A still picture: the frame taken for it, at full size. Thread: any (immutable; copies share
+// the camera's picture once it is made).
 class StillImage {
 public:
-    // cameraImage: the frame's picture before the colour chain; null when the chain left the
-    // frame as it was.
-    StillImage(VideoFramePtr frame, RawFramePtr raw, QImage cameraImage = {})
-        : frame_(std::move(frame))
-        , raw_(std::move(raw))
-        , cameraImage_(std::move(cameraImage)) {}
+    // adjusted: a colour chain changed the frame's picture, so the camera's own picture is
+    // decoded anew from the camera's frame when it is asked for.
+    StillImage(VideoFramePtr frame, RawFramePtr raw, bool adjusted = false);
 
     const VideoFramePtr& frame() const { return frame_; }
-    // The frame's picture, adjusted by the colour chain as the live video is.
+    // The frame's picture, adjusted by the colour chain of stills and movies.
     QImage image() const { return frame_ ? frame_->image : QImage(); }
-    // The picture as the camera gave it, without the colour chain.
-    QImage cameraImage() const { return cameraImage_.isNull() ? image() : cameraImage_; }
+    // The picture as the camera gave it, without the colour chain; an adjusted still decodes it
+    // on the first call, on the caller's thread.
+    QImage cameraImage() const;
     // The camera's own picture as a JPEG file: a Motion-JPEG frame as it came (with the standard
     // Huffman tables when it had none), a YUV frame encoded with TurboJPEG. Empty on failure.
     QByteArray jpegData() const;
 
 private:
+    struct CameraPicture {
+        std::once_flag decoded;
+        QImage image;
+    };
+
     VideoFramePtr frame_;
     RawFramePtr raw_;
-    QImage cameraImage_;
+    std::shared_ptr<CameraPicture> camera_; // only for an adjusted still
 };
 
 // Takes still pictures from the running video: the next frame after a request becomes the still,
@@ -53,9 +57,12 @@ public:
     StillImageOutput& operator=(const StillImageOutput&) = delete;
 
     void captureStillImageAsynchronously(Completion completion);
-    // Capture queue: serves the requests waiting for a frame.
-    void offerFrame(const VideoFramePtr& frame, const RawFramePtr& raw,
-                    const QImage& cameraImage = {});
+    // Capture queue: serves the requests waiting for a frame (at full size; adjusted: through a
+    // colour chain).
+    void offerFrame(const VideoFramePtr& frame, const RawFramePtr& raw, bool adjusted = false);
+    // Main thread: completes one request with a still taken before (the frozen frame), on the
+    // completion queue like any other; closing drops it as it drops the others.
+    void completeWith(std::shared_ptr<const StillImage> still, Completion completion);
     // Requests not yet served and completions not yet started are dropped; a completion that is
     // already running finishes.
     void cancelPendingCaptures();

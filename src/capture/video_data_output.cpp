@@ -29,13 +29,9 @@ void VideoDataOutput::enqueueFrame(RawFramePtr frame) {
 }
 
 void VideoDataOutput::deliver(const RawFramePtr& frame) {
-    SampleBuffer sample{frame, decoder_.decode(*frame)};
-    if (sample.image.isNull()) {
+    SampleBuffer sample{frame, decoder_};
+    if (delegate_ && !delegate_->captureOutput(*this, sample))
         ++undecodable_;
-        return;
-    }
-    if (delegate_)
-        delegate_->captureOutput(*this, sample);
 }
 
 void VideoDataOutput::stopDelivering() {

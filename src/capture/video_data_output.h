@@ -4,7 +4,6 @@
 #include "capture/raw_frame.h"
 #include "capture/serial_queue.h"
 
-#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -13,11 +12,12 @@
 
 namespace kelvarion {
 
-// One frame as the video-data output hands it over: the camera's frame and its picture, decoded
-// once. The delegate may adjust the picture in place.
+// One frame as the video-data output hands it over: the camera's frame, not yet decoded, and
+// the capture queue's decoder, with which the delegate makes only the pictures it needs (the
+// live view's size, full size for stills and movies).
 struct SampleBuffer {
     RawFramePtr raw;
-    QImage image; // Format_RGB32
+    FrameDecoder& decoder;
 };
 
 class VideoDataOutput;
@@ -25,16 +25,17 @@ class VideoDataOutput;
 // Gets every frame of a video-data output on the output's capture queue. Thread: capture.
 class VideoDataOutputDelegate {
 public:
-    virtual void captureOutput(VideoDataOutput& output, SampleBuffer& sample) = 0;
+    // False when the frame did not decode.
+    virtual bool captureOutput(VideoDataOutput& output, SampleBuffer& sample) = 0;
 
 protected:
     ~VideoDataOutputDelegate() = default;
 };
 
-// Decodes the session's frames and hands them to its delegate on its own capture queue, a serial
-// queue. Late frames are not discarded: they wait for the delegate, up to kMaxWaitingFrames;
-// beyond that the camera's frame is lost, as when a capture pipeline runs out of buffers.
-// Thread: main; frames arrive on the device's thread, the delegate is called on the capture queue.
+// Hands the session's frames to its delegate on its own capture queue, a serial queue. Late frames
+// are not discarded: they wait for the delegate, up to kMaxWaitingFrames; beyond that the camera's
+// frame is lost, as when a capture pipeline runs out of buffers. Thread: main; frames arrive on the
+// device's thread, the delegate is called on the capture queue.
 class VideoDataOutput {
 public:
     VideoDataOutput() = default;

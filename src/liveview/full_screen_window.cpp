@@ -9,7 +9,7 @@
 namespace kelvarion {
 
 FullScreenWindow::FullScreenWindow(NotificationCenter* center)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , center_(center ? *center : NotificationCenter::defaultCenter()) {
     setAttribute(Qt::WA_NoSystemBackground, false);
     QPalette palette = this->palette();
@@ -17,6 +17,14 @@ FullScreenWindow::FullScreenWindow(NotificationCenter* center)
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void FullScreenWindow::showFullScreenOn(const QRect& screenGeometry) {
+    // The geometry picks the screen; the window manager then covers all of it.
+    setGeometry(screenGeometry);
+    showFullScreen();
+    raise();
+    activateWindow();
 }
 
 void FullScreenWindow::keyPressEvent(QKeyEvent* event) {

@@ -186,12 +186,22 @@ void KelvarionDrawView::initWithMicroscopeNativeSize(const QSize& size) {
 void KelvarionDrawView::setAVLayer() {
     model_.setViewSize(size());
     model_.setAVLayer();
+    publishWantedSize();
     update();
 }
 
 void KelvarionDrawView::updateAVLayer(const QSize& size) {
     model_.updateAVLayer(size);
+    publishWantedSize();
     update();
+}
+
+void KelvarionDrawView::publishWantedSize() {
+    const Layer* video = model_.layer(LayerKind::Video);
+    const QSizeF area = (video ? video->frame.size() * video->scale
+                               : QSizeF(size()) * double(model_.zoomFactor())) *
+                        devicePixelRatioF();
+    mailbox_->setWantedSize(QSize(int(std::ceil(area.width())), int(std::ceil(area.height()))));
 }
 
 void KelvarionDrawView::toggleLiveTimestamp(bool on) {
@@ -222,6 +232,7 @@ void KelvarionDrawView::setFreezeImage(const QImage& image) {
 
 void KelvarionDrawView::setZoom(float factor, const QRectF& rect) {
     model_.setZoom(factor, rect);
+    publishWantedSize();
     update();
 }
 
@@ -241,6 +252,7 @@ void KelvarionDrawView::setNeedsDisplay() {
 
 void KelvarionDrawView::setContentFilters(ColorFilterChainPtr filters) {
     contentFilters_ = std::move(filters);
+    mailbox_->setContentFilters(contentFilters_);
     update();
 }
 
@@ -257,8 +269,7 @@ QImage KelvarionDrawView::filtered(const QImage& image) {
 
 void KelvarionDrawView::resizeEvent(QResizeEvent* event) {
     model_.setViewSize(size());
-    // The area frames are shown in; digital zoom enlarges them beyond it.
-    mailbox_->setWantedSize(size() * devicePixelRatio());
+    publishWantedSize();
     if (window() == this || window() == nullptr)
         model_.setWindowSize(size());
     QWidget::resizeEvent(event);
@@ -267,6 +278,8 @@ void KelvarionDrawView::resizeEvent(QResizeEvent* event) {
 void KelvarionDrawView::paintEvent(QPaintEvent*) {
     model_.setViewSize(size());
     model_.displayIfNeeded();
+    // Also after a move to a screen of another pixel ratio.
+    publishWantedSize();
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

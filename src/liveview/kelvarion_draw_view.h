@@ -19,7 +19,8 @@ class NotificationCenter;
 // The live view of the main window: paints the layers of its LiveViewModel (camera video, preview,
 // frozen frame or placeholder with status text, overlay, close button, time stamp, prompt and the
 // Esc hint) and passes clicks, keys and the scroll wheel to it. It is the capture engine's frame
-// sink and publishes its size in device pixels in the mailbox. Thread: main, except
+// sink and publishes in the mailbox the size its video layer shows frames at, in device pixels
+// with the digital zoom, and its colour filters. Thread: main, except
 // presentFrame(), which any thread may call.
 class KelvarionDrawView : public QWidget, public FrameSink {
     Q_OBJECT
@@ -30,9 +31,9 @@ public:
                                NotificationCenter* center = nullptr);
     ~KelvarionDrawView() override;
 
-    // Any thread: the newest decoded frame for the video layer (colour chain already applied). A
-    // frame replaces one not yet shown; at most one repaint is ever pending. A null frame clears
-    // the picture.
+    // Any thread: the newest decoded frame for the video layer, at the size the view publishes
+    // and through its content filters. A frame replaces one not yet shown; at most one repaint
+    // is ever pending. A null frame clears the picture.
     void presentFrame(VideoFramePtr frame);
     // The mailbox behind presentFrame(), for producers that may outlive the view.
     std::shared_ptr<FrameMailbox> frameMailbox() const override { return mailbox_; }
@@ -60,11 +61,12 @@ public:
     void setOverlayImage(const QImage& image);
     void setPreviewImage(const QImage& image);
     void setFreezeImage(const QImage& image) override;
+    QImage frozenImage() const override { return model_.freezeImage(); }
     void setZoom(float factor, const QRectF& rect);
     void setReplacePictureMode(bool on);
     void setFullScreenMode(bool on, const QSize& screenSize);
-    // Colour filters of what the view draws itself (previews, frozen frames); live frames arrive
-    // adjusted. Null: none.
+    // Colour filters of everything the view shows of the camera: it applies them to previews and
+    // frozen frames, and publishes them for the live frames, which arrive adjusted. Null: none.
     void setContentFilters(ColorFilterChainPtr filters) override;
     ColorFilterChainPtr contentFilters() const { return contentFilters_; }
 
@@ -85,6 +87,8 @@ protected:
 
 private:
     void takeFrame();
+    // The size in device pixels the video layer draws a frame at, digital zoom included.
+    void publishWantedSize();
     void paintLayer(QPainter& painter, const Layer& layer, double parentHeight, double opacity,
                     Scheduler::Clock now);
     QImage filtered(const QImage& image);

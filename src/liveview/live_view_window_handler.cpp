@@ -137,14 +137,11 @@ void LiveViewWindowHandler::enterFullScreen() {
 
     // The window covers the screen; the live view inside it may be wider than the screen.
     auto* window = new FullScreenWindow(&center_);
-    window->setGeometry(*screen);
     liveView_->setParent(window);
     liveView_->setGeometry(
         QRect(qRound(rect.x() - screen->x()), 0, qRound(rect.width()), screen->height()));
     liveView_->show();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->showFullScreenOn(*screen);
     liveView_->setFocus();
     fullScreenWindow_ = window;
 

@@ -96,7 +96,7 @@ void MeasurementModel::mouseDown(const QPointF& p, bool controlKey) {
         return;
     }
     if (s_.currentToolMode == 1) {
-        s_.markImageAsChanged = true;
+        // The picture changes with the stroke's record at the release, not with the press.
         if (s_.drawingMode == 1)
             s_.activeDrawingPath = QPainterPath(p);
         s_.drawingPermitted = true;
@@ -219,6 +219,7 @@ void MeasurementModel::mouseUp(const QPointF& p) {
         s_.activelyDrawingPath = false;
         // Only a stroke this press drew is a drawing: a click or a text drag adds none.
         if (!s_.clearAllDrawingPaths && s_.drawingStrokeShaped) {
+            s_.markImageAsChanged = true;
             ++s_.drawingPathNumber;
             s_.drawingPathArray.push_back(
                 {s_.drawingPathNumber, s_.drawingLineWidth, s_.drawingColor, s_.activeDrawingPath});

@@ -57,7 +57,7 @@ struct ScaleFactors {
     float magnificationLevel = 1;
     float digitalZoomValue = 1;
 
-    // Values are shown only when every factor is a finite number other than zero.
+    // Values are shown only when every factor is a finite number above zero.
     bool usable() const;
 };
 

@@ -9,8 +9,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-bool nonZeroFinite(float value) {
-    return std::isfinite(value) && value != 0.0f;
+// A scale is a positive number: zero, a negative value or no number gives no length.
+bool positiveFinite(float value) {
+    return std::isfinite(value) && value > 0.0f;
 }
 
 float degreesOf(float dy, float dx) {
@@ -41,8 +42,8 @@ AngleArc angleFromDirections(float a1, float a2, const QPointF& centre, float ra
 } // namespace
 
 bool ScaleFactors::usable() const {
-    return nonZeroFinite(calibrationFactor) && nonZeroFinite(magnificationLevel) &&
-           nonZeroFinite(digitalZoomValue);
+    return positiveFinite(calibrationFactor) && positiveFinite(magnificationLevel) &&
+           positiveFinite(digitalZoomValue);
 }
 
 float pixelDistance(const QPointF& a, const QPointF& b) {

@@ -30,6 +30,8 @@ public:
     void processSampleBuffer(const VideoFramePtr& frame) override {
         realTime_->processSampleBuffer(frame);
     }
+    // Only the real-time movie is written from every frame; time-lapse movies take stills.
+    bool wantsPictures() const override { return realTime_->wantsPictures(); }
     void setRecordingRealTime(const QVariantMap& settings) override;
     void setRecordingTimeLapse(const QVariantMap& settings) override;
     void stopRecordingNow() override { realTime_->stopRecordingNow(); }

@@ -34,6 +34,8 @@ public:
     void processSampleBuffer(const VideoFramePtr& frame) {
         movieWriter_->processSampleBuffer(frame);
     }
+    // Capture thread: the writer takes frames now.
+    bool wantsPictures() const { return movieWriter_->isWriting(); }
 
     bool isRecording() const { return movieWriter_->movieInProgress(); }
     // The camera went away: the movie is finished with what was recorded, and the end is

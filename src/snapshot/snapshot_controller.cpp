@@ -126,11 +126,10 @@ SnapshotController::Outcome SnapshotController::processSnapshot(const QImage& im
                 if (guard)
                     *overlay = host_.measurementImage();
             });
-        if (!*overlay || (*overlay)->isNull()) {
-            failSnapshot();
-            return Outcome::NotWritten;
-        }
-        picture = SnapshotWriter::burnInOverlay(image, **overlay);
+        // Without an overlay picture for this still the camera's picture is saved as it is:
+        // what the user took is not thrown away for want of the overlay.
+        if (*overlay && !(*overlay)->isNull())
+            picture = SnapshotWriter::burnInOverlay(image, **overlay);
     }
 
     const QByteArray png = SnapshotWriter::encodePng(picture);

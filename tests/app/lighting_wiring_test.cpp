@@ -191,8 +191,10 @@ TEST_P(DemoModels, EachModelShowsWhatSetsItApart) {
 
     start(sim::demoCamera(model), sim::demoVideoOptions(model));
     EXPECT_EQ(processState().cameraDisplayName.get(), QString::fromLatin1(model.productName));
-    const QImage frame = nextFrame();
-    EXPECT_EQ(frame.width(), model.vga ? 640 : 1280);
+    ASSERT_FALSE(nextFrame().isNull());
+    const auto format = cameraSetUp().avFirstController()->getCurrentFormat();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->width, model.vga ? 640 : 1280);
     EXPECT_EQ(cameraSetUp().colorAdjustmentMenuAdded(), e.colourAdjustment);
     scheduler_.advance(1s);
     EXPECT_TRUE(allQuadrantsLit());

@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <cstdlib>
+#include <future>
+
 namespace kelvarion::testing {
 namespace {
 
@@ -213,6 +216,175 @@ TEST_F(FramePathTest, ClosingCancelsStillsAndNothingArrivesAfterwards) {
     std::lock_guard lock(recorderLog->mutex);
     EXPECT_TRUE(recorderLog->shutDown);
     EXPECT_FALSE(recorderLog->frameAfterShutDown);
+}
+
+// The camera's frame behind a frame the engine handed on (a Motion-JPEG format).
+RawFrame rawOf(const VideoFrame& frame) {
+    RawFrame raw;
+    raw.kind = PixelKind::Mjpeg;
+    raw.bytes = frame.jpeg;
+    return raw;
+}
+
+// The mean difference of two pictures of one size over their channels, in code values.
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return 255.0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The live view's frame of this sequence, once it has taken it.
+VideoFramePtr shownFrame(KelvarionDrawView& view, std::uint64_t sequence) {
+    spinUntil([&] { return view.currentFrame() && view.currentFrame()->sequence >= sequence; });
+    const VideoFramePtr frame = view.currentFrame();
+    return frame && frame->sequence == sequence ? frame : nullptr;
+}
+
+// Each frame is decoded as far as it is needed: the live view's size (digital zoom included)
+// always, full size only for a pending still or a movie written from the frames.
+TEST_F(FramePathTest, TheLiveViewGetsAScaledDecodeAndFullSizeOnlyWhereNeeded) {
+    controller->changeVideoFormat(1); // MJPEG 1280 x 960
+    view->updateAVLayer(QSize(320, 240));
+    EXPECT_EQ(view->frameMailbox()->wantedSize(), QSize(320, 240));
+    struct Case {
+        const char* name;
+        float zoom;
+        bool still;
+        bool movie;
+        QSize shown;
+        QSize recorded; // (0, 0): the movie side gets no picture
+    };
+    const Case cases[] = {
+        {"live view alone: a quarter-size decode", 1.0f, false, false, {320, 240}, {0, 0}},
+        {"digital zoom 2: the view draws the frame twice as large",
+         2.0f,
+         false,
+         false,
+         {640, 480},
+         {0, 0}},
+        {"a still pending", 1.5f, true, false, {480, 360}, {1280, 960}},
+        {"a movie written from the frames", 1.0f, false, true, {320, 240}, {1280, 960}},
+    };
+    std::uint64_t sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setZoom(c.zoom, QRectF());
+        recorderLog->wantsPictures = c.movie;
+        CapturedImages captured;
+        if (c.still)
+            controller->captureImage();
+        deliver(*video, *controller);
+        const VideoFramePtr shown = shownFrame(*view, sequence);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->image.size(), c.shown);
+        const VideoFramePtr recorded = lastFrame();
+        EXPECT_EQ(recorded->sequence, sequence);
+        EXPECT_EQ(recorded->image.size(), c.recorded);
+        EXPECT_EQ(recorded->jpeg, shown->jpeg); // the camera's JPEG travels along either way
+        if (c.still) {
+            ASSERT_EQ(captured.count(), 1u);
+            EXPECT_EQ(captured.images[0].size(), QSize(1280, 960));
+        }
+        // The view's picture is the scaled decode; with a full-size picture at hand, that one
+        // scaled down, which looks the same.
+        FrameDecoder decoder;
+        const QImage scaled =
+            decoder.decodeForView(rawOf(*shown), view->frameMailbox()->wantedSize());
+        if (c.still || c.movie) {
+            EXPECT_LT(meanDifference(scaled, shown->image), 2.0);
+        } else {
+            EXPECT_EQ(shown->image, scaled);
+        }
+        ++sequence;
+    }
+}
+
+// The live view shows the camera through its own colour filters, so a camera set up after a
+// switch is adjusted as its frozen frames are, before its colour sheet was ever opened.
+TEST_F(FramePathTest, TheViewsColourFiltersAdjustTheLiveFramesOfTheNextCameraToo) {
+    auto chain = std::make_shared<PublishedColorChain>();
+    chain->publish(ColorFilterChain::make(strongRed()));
+    controller->setApplyColorAdjustment(true, chain);
+    deliver(*video, *controller);
+    controller->setApplyColorAdjustment(false, chain);
+    ASSERT_TRUE(spinUntil([&] { return view->contentFilters() == chain->load(); }));
+
+    controller.reset(); // the camera is switched: the next controller shows in the same view
+    controller = std::make_unique<KelvarionAVController>(recordOf(info), -1, system);
+    controller->setMicroscopeView(view.get());
+    EXPECT_EQ(controller->colorChain(), nullptr); // its own sheet was never opened
+    deliver(*video, *controller);
+    const VideoFramePtr shown = shownFrame(*view, 1);
+    ASSERT_NE(shown, nullptr);
+    FrameDecoder decoder;
+    const QSize wanted = view->frameMailbox()->wantedSize();
+    const QImage plain = decoder.decodeForView(rawOf(*shown), wanted);
+    EXPECT_EQ(shown->image, decoder.decodeForView(rawOf(*shown), wanted, chain->load().get()));
+    EXPECT_NE(shown->image, plain);
+    // Its frozen frame is the camera's own picture, which the same filters adjust when drawn.
+    controller->freezeImage();
+    deliver(*video, *controller);
+    ASSERT_TRUE(spinUntil([&] { return view->model().drawFreezeImage(); }));
+    EXPECT_EQ(view->model().freezeImage(), decoder.decode(rawOf(*lastFrame())));
+}
+
+// A still of the camera being switched away from never stands over the next camera: neither
+// one whose completion is still queued nor one already handed to the main thread.
+TEST_F(FramePathTest, AFreezeInFlightDuringASwitchShowsNothing) {
+    for (bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed to the main thread" : "completion queued");
+        std::promise<void> gate;
+        if (!handedOver)
+            system.stillCompletionQueue()->async(
+                [opened = gate.get_future().share()] { opened.wait(); });
+        controller->freezeImage();
+        ASSERT_EQ(video->deliverFrames(1), 1);
+        controller->videoDataOutput()->captureQueue()->waitUntilIdle();
+        if (handedOver)
+            system.stillCompletionQueue()->waitUntilIdle(); // its task waits on the main thread
+
+        controller.reset();
+        controller = std::make_unique<KelvarionAVController>(recordOf(info), -1, system);
+        controller->setMicroscopeView(view.get());
+        if (!handedOver)
+            gate.set_value();
+        deliver(*video, *controller);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->model().drawFreezeImage());
+    }
+}
+
+// While the picture is frozen, a snapshot is the frozen frame, with the colour of stills; once
+// it is released, the next frame again.
+TEST_F(FramePathTest, ASnapshotWhileFrozenSavesTheFrozenFrame) {
+    auto chain = std::make_shared<PublishedColorChain>();
+    chain->publish(ColorFilterChain::make(strongRed()));
+    controller->setApplyColorAdjustment(false, chain);
+    controller->freezeImage();
+    deliver(*video, *controller);
+    ASSERT_TRUE(spinUntil([&] { return view->model().drawFreezeImage(); }));
+    const VideoFramePtr frozen = lastFrame();
+    deliver(*video, *controller, 2); // the video goes on under the frozen frame
+
+    CapturedImages captured;
+    controller->captureImage();
+    ASSERT_TRUE(spinUntil([&] { return captured.count() == 1; }));
+    EXPECT_EQ(captured.images[0], frozen->image);
+    EXPECT_EQ(captured.images[0].size(), QSize(640, 480));
+
+    view->setFreezeImage(QImage()); // released
+    controller->captureImage();
+    deliver(*video, *controller);
+    ASSERT_EQ(captured.count(), 2u);
+    EXPECT_EQ(captured.images[1], lastFrame()->image);
+    EXPECT_NE(captured.images[1], frozen->image);
 }
 
 // Frames arrive at full speed from the camera's own thread, with stills, a frozen frame, the

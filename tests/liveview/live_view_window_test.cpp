@@ -190,7 +190,9 @@ TEST_F(LiveViewWindowTest, FullScreenInAndOut) {
     ASSERT_TRUE(handler().microscopeViewIsFullScreen());
     FullScreenWindow* window = handler().fullScreenWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->geometry(), QRect(0, 0, 2560, 1440));
+    // The window manager's full screen, not a window kept on top at the screen's size.
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(view->parentWidget(), window);
     EXPECT_EQ(view->geometry(), QRect(320, 0, 1920, 1440));
     EXPECT_TRUE(view->model().fullScreenEscMessagePending());

@@ -71,12 +71,16 @@ TEST(DrawingTools, OnlyADrawnStrokeBecomesARecord) {
     ModelFixture f;
     f.model.setDrawingMode(2);
     f.stroke({10, 10}, {60, 10});
+    EXPECT_TRUE(f.model.markImageAsChanged());
+    f.model.clearMarkImageAsChanged();
     for (int mode : {1, 2, 3, 4}) {
         f.model.setDrawingMode(mode);
         f.click({100, 100});
     }
     EXPECT_EQ(f.state().drawingPathArray.size(), 1u);
     EXPECT_EQ(f.state().drawingPathNumber, 1);
+    // Nothing was drawn, so the picture has not changed.
+    EXPECT_FALSE(f.model.markImageAsChanged());
     f.model.clearPreviousDrawingPath();
     EXPECT_TRUE(f.state().drawingPathArray.empty());
 

@@ -136,10 +136,15 @@ TEST(ResultTexts, ValuesThatAreNoNumbersGiveNoText) {
     EXPECT_FALSE(circleDiameterText({1, kInf, 1}, 0));
     EXPECT_FALSE(polygonAreaText(1, kNaN, 0));
     EXPECT_FALSE(freehandAreaText(kInf, 0));
-    // Zero or infinite factors are unusable even when the quotient would be finite.
+    // Zero, negative or infinite factors are unusable even when the quotient would be finite
+    // (two negative factors would even give a positive length).
     EXPECT_FALSE((ScaleFactors{0.0f, 50, 1}).usable());
     EXPECT_FALSE((ScaleFactors{1.8f, kInf, 1}).usable());
     EXPECT_FALSE((ScaleFactors{1.8f, 50, kNaN}).usable());
+    EXPECT_FALSE((ScaleFactors{-1.8f, 50, 1}).usable());
+    EXPECT_FALSE((ScaleFactors{1.8f, -50, 1}).usable());
+    EXPECT_FALSE((ScaleFactors{-1.8f, -50, 1}).usable());
+    EXPECT_FALSE((ScaleFactors{1.8f, 50, -1}).usable());
     EXPECT_TRUE((ScaleFactors{1.8f, 50, 1}).usable());
 }
 

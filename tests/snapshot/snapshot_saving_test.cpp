@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -213,23 +214,49 @@ TEST_F(SnapshotSaving, TheLiveOverlayIsBurnedInAtItsOwnSize) {
     EXPECT_FALSE(written.hasAlphaChannel());
 }
 
+// A live overlay is shown, but there is no overlay picture for this still (a second snapshot
+// completing after the first cleared the request, or an overlay with nothing to give): the
+// camera's picture is saved as it is, rather than thrown away.
+TEST_F(SnapshotSaving, WithoutAnOverlayPictureThePlainPictureIsSaved) {
+    struct Case {
+        const char* what;
+        std::int32_t requested;
+        std::optional<QImage> overlay;
+    } cases[] = {
+        {"overlay shown but not requested", 0, QImage(1280, 960, QImage::Format_ARGB32)},
+        {"overlay requested but none made", 1, std::nullopt},
+        {"overlay requested but its picture is empty", 1, QImage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath("Default")).removeRecursively();
+        QDir(dir.path()).mkpath("Default/tn");
+        host.calls.clear();
+        host.overlay = c.overlay;
+        snapshots.whichLiveMeasurementOverlayActive = 1;
+        snapshots.takeSnapshotFirstWindow = true;
+        snapshots.captureLiveMeasurementOverlay = c.requested;
+        EXPECT_EQ(snapshots.processSnapshot(cameraPicture(640, 480), {}, 1),
+                  SnapshotController::Outcome::Saved);
+        QCoreApplication::processEvents();
+        const QString png = album("20240828_140509123.png");
+        const QImage written = readImage(png);
+        EXPECT_EQ(written.size(), QSize(640, 480));
+        EXPECT_EQ(written.pixelColor(320, 240), QColor(40, 120, 200));
+        EXPECT_TRUE(QFileInfo::exists(album("tn/20240828_140509123.jpg")));
+        host.calls.removeAll("measurementImage");
+        EXPECT_EQ(host.calls, QStringList({"addImage " + png, "addImageData", "selectLast"}));
+        EXPECT_FALSE(snapshots.takeSnapshotFirstWindow);
+        EXPECT_EQ(snapshots.captureLiveMeasurementOverlay, 0);
+    }
+}
+
 // Every way a picture may fail to be written: the alert, no thumbnail, no cell, no record.
 TEST_F(SnapshotSaving, APictureNotWrittenGetsTheAlertAndNoRecord) {
     struct Case {
         const char* what;
         std::function<void(SnapshotSaving&)> arrange;
     } cases[] = {
-        {"overlay shown but not requested",
-         [](SnapshotSaving& t) {
-             t.host.overlay = QImage(1280, 960, QImage::Format_ARGB32);
-             t.snapshots.whichLiveMeasurementOverlayActive = 1;
-             t.snapshots.captureLiveMeasurementOverlay = 0;
-         }},
-        {"overlay requested but none made",
-         [](SnapshotSaving& t) {
-             t.snapshots.whichLiveMeasurementOverlayActive = 1;
-             t.snapshots.captureLiveMeasurementOverlay = 1;
-         }},
         {"album folder gone",
          [](SnapshotSaving& t) {
              t.state.currentAlbumFolder.set(t.dir.filePath("Gone"));

@@ -58,6 +58,8 @@ public:
         int stops = 0;
         bool shutDown = false;
         bool frameAfterShutDown = false;
+        // As a movie being written from the frames' pictures.
+        std::atomic<bool> wantsPictures{true};
     };
     explicit RecordingRecorder(std::shared_ptr<Log> log)
         : log_(std::move(log)) {}
@@ -69,6 +71,7 @@ public:
         log_->frames.push_back(frame);
         log_->frameThreads.push_back(std::this_thread::get_id());
     }
+    bool wantsPictures() const override { return log_->wantsPictures; }
     void setRecordingRealTime(const QVariantMap& settings) override {
         log_->realTime.push_back(settings);
     }
