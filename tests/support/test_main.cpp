@@ -6,9 +6,10 @@
 
 #ifdef KELVARION_TSAN_SUPPRESSIONS
 // ThreadSanitizer reads its options before main(): built in, they hold however a test binary is
-// started (CTest, by hand, under gdb).
+// started (CTest, by hand, under gdb). Some tests start programs (the X tools, the mail
+// program): the child execs at once, so the threads the parent starts after the fork are safe.
 extern "C" const char* __tsan_default_options() {
-    return "suppressions=" KELVARION_TSAN_SUPPRESSIONS;
+    return "die_after_fork=0:suppressions=" KELVARION_TSAN_SUPPRESSIONS;
 }
 #endif
 
