@@ -6,6 +6,7 @@
 #include "app/measurement_windows.h"
 #include "app/picture_movie_location.h"
 #include "app/preference_windows.h"
+#include "app/sharing_panels.h"
 #include "app/update_check.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
@@ -70,7 +71,9 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , preferenceWindows_(std::make_unique<PreferenceWindows>(PreferenceWindows::Services{
           services_.settings, services_.updateCheck, services_.folderChooser}))
     , pictureMovieLocation_(
-          std::make_unique<PictureMovieLocation>(preferences_, *services_.settings)) {
+          std::make_unique<PictureMovieLocation>(preferences_, *services_.settings))
+    , sharingPanels_(std::make_unique<SharingPanels>(
+          SharingPanels::Services{services_.settings, services_.mailComposer})) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
@@ -120,6 +123,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     camera_->setWindowHandler(nullptr);
     windowHandler_.reset();
     preferenceWindows_->setMainWindow(window);
+    sharingPanels_->setMainWindow(window);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -634,9 +638,24 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
     // The magnifier window closes here once it exists.
 }
 
+void KelvarionController::saveImageAs(const QString& path) {
+    sharingPanels_->saveImageAs(path);
+}
+
+void KelvarionController::shareSelectedImageClips(const QStringList& paths) {
+    sharingPanels_->shareSelectedImageClips(paths);
+}
+
+MailComposer& KelvarionController::mailComposer() const {
+    return sharingPanels_->mailComposer();
+}
+
 void KelvarionController::releaseThisWindow(const Notification& notification) {
-    // The colours sheet's two tags; the other windows' come with their features.
-    preferenceWindows_->releaseThisWindow(notification.object.toString());
+    // The colours sheet's, save-as panel's and e-mail sheet's tags; the other windows' come with
+    // their features.
+    const QString tag = notification.object.toString();
+    if (!preferenceWindows_->releaseThisWindow(tag))
+        sharingPanels_->releaseThisWindow(tag);
 }
 void KelvarionController::changedPictureMovieLocation(const Notification& notification) {
     pictureMovieLocation_->changedPictureMovieLocation(notification.object.toString(),
