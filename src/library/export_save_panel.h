@@ -46,8 +46,7 @@ public:
     void getFormat();
     // Runs the panel as a window-modal sheet; finished() tells its end.
     void begin();
-
-protected:
+    // Save: the name gets the format's suffix first.
     void accept() override;
 
 private:

@@ -31,11 +31,11 @@ public:
     void setProgress(int done);
     bool busy() const { return busy_; }
 
+    // Esc and the close box: Cancel, unless busy.
+    void reject() override;
+
 signals:
     void answered(int tag);
-
-protected:
-    void reject() override;
 
 private:
     QComboBox* imageSizePopupMenu_ = nullptr;
