@@ -9,6 +9,8 @@ kelvarion_packages=(
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
     desktop-file-utils librsvg2-bin
     locales
+    xdg-utils     # xdg-email: the mail hand-off where no desktop portal answers
+    dbus-daemon   # the e-mail tests' private session bus
 )
 
 kelvarion_install_deps() {

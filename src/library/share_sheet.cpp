@@ -35,6 +35,10 @@ ShareSheet::ShareSheet(QWidget* window)
     layout->addLayout(form);
     progressIndicator_ = new QProgressBar(this);
     progressIndicator_->setTextVisible(false);
+    // Its room is kept while it is hidden: the sheet keeps its size when the copies start.
+    QSizePolicy policy = progressIndicator_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    progressIndicator_->setSizePolicy(policy);
     progressIndicator_->hide();
     layout->addWidget(progressIndicator_);
     auto* buttons = new QHBoxLayout;
