@@ -19,6 +19,12 @@ QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
 }
 
+// Where the last copy went: the next panel of this run opens there.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 ExportSavePanel::ExportSavePanel(QWidget* window, exportimage::Format format,
@@ -29,9 +35,10 @@ ExportSavePanel::ExportSavePanel(QWidget* window, exportimage::Format format,
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowTitle(text("Save As"));
-    setDirectory(startFolder.isEmpty()
-                     ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-                     : startFolder);
+    QString folder = startFolder.isEmpty() ? lastFolder() : startFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    setDirectory(folder);
 
     accessoryView_ = new QWidget(this);
     auto* grid = new QGridLayout(accessoryView_);
@@ -116,6 +123,8 @@ void ExportSavePanel::accept() {
             selectFile(agreeing);
     }
     QFileDialog::accept();
+    if (result() == QDialog::Accepted)
+        lastFolder() = directory().absolutePath();
 }
 
 } // namespace kelvarion

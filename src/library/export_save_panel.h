@@ -22,7 +22,8 @@ class ExportSavePanel : public QFileDialog {
 public:
     // window: where the panel runs as a sheet; format: selected at the start; startName: the name
     // field's text (its suffix made the format's), empty to leave the field empty; startFolder:
-    // where the panel opens, default the user's pictures folder.
+    // where the panel opens, default where the last copy of this run went, else the user's
+    // pictures folder.
     ExportSavePanel(QWidget* window, exportimage::Format format, const QString& startName,
                     const QString& startFolder = {});
 

@@ -43,6 +43,9 @@ SaveAsController::~SaveAsController() {
 void SaveAsController::saveImageAs(const QString& path, QWidget* window) {
     mainWindow_ = window;
     sourcePath_ = path;
+    // A panel still open goes without an answer.
+    if (imageSavePanel_)
+        imageSavePanel_->disconnect(this);
     delete imageSavePanel_.data();
     auto* panel = new ExportSavePanel(window, saveAsFormat_, QFileInfo(path).fileName());
     imageSavePanel_ = panel;

@@ -48,6 +48,9 @@ void MeasuredPictureExport::setImageFile(const QString& path) {
 // ---- Save
 
 void MeasuredPictureExport::saveImageAndClose(bool close) {
+    // A panel still open goes without an answer.
+    if (imageSavePanel_)
+        imageSavePanel_->disconnect(this);
     delete imageSavePanel_.data();
     closeImageWindow_ = close;
     auto* panel = new ExportSavePanel(window_, fileFormat_, QString());

@@ -1,7 +1,5 @@
 #include "platform/mail_composer.h"
 
-#include "platform/system_log.h"
-
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -26,7 +24,9 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kEmailInterface = QStringLiteral("org.freedesktop.portal.Email");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const char kResponseSlot[] = SLOT(portalResponse(uint, QVariantMap, QDBusMessage));
+const char* responseSlot() {
+    return SLOT(portalResponse(uint, QVariantMap, QDBusMessage));
+}
 
 // What xdg-email's complaint may add to the log.
 constexpr qint64 kMaximumErrorText = 4096;
@@ -217,10 +217,10 @@ void DesktopMailComposer::finishRequest(const QString& token, MailOutcome outcom
 void DesktopMailComposer::watchResponse(const QString& path, bool watch) {
     if (watch)
         bus_.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                     kResponseSlot);
+                     responseSlot());
     else
         bus_.disconnect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                        kResponseSlot);
+                        responseSlot());
 }
 
 void DesktopMailComposer::composeThroughXdgEmail(const MailMessage& message, Done done) {
