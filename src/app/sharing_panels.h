@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/save_as_controller.h"
-#include "library/share_email_controller.h"
+#include "library/sharing/save_as_controller.h"
+#include "library/sharing/share_email_controller.h"
 
 #include <QPointer>
 #include <QString>

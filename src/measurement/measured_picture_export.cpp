@@ -1,9 +1,9 @@
 #include "measurement/measured_picture_export.h"
 
-#include "library/export_save_panel.h"
-#include "library/mail_hand_off.h"
 #include "library/share_message.h"
-#include "library/share_sheet.h"
+#include "library/sharing/export_save_panel.h"
+#include "library/sharing/mail_hand_off.h"
+#include "library/sharing/share_sheet.h"
 #include "library/sharing_copier.h"
 #include "platform/atomic_file.h"
 #include "platform/process_state.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/export_image.h"
-#include "library/export_save_panel.h"
-#include "library/share_sheet.h"
+#include "library/sharing/export_save_panel.h"
+#include "library/sharing/share_sheet.h"
 
 #include <QImage>
 #include <QObject>

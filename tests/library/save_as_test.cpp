@@ -1,6 +1,6 @@
 #include "library/export_image.h"
-#include "library/export_save_panel.h"
-#include "library/save_as_controller.h"
+#include "library/sharing/export_save_panel.h"
+#include "library/sharing/save_as_controller.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/process_state.h"

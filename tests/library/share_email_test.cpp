@@ -1,5 +1,5 @@
-#include "library/share_email_controller.h"
-#include "library/share_sheet.h"
+#include "library/sharing/share_email_controller.h"
+#include "library/sharing/share_sheet.h"
 #include "platform/mail_composer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

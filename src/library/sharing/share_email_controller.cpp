@@ -1,9 +1,9 @@
-#include "library/share_email_controller.h"
+#include "library/sharing/share_email_controller.h"
 
 #include "library/export_image.h"
-#include "library/mail_hand_off.h"
 #include "library/share_message.h"
-#include "library/share_sheet.h"
+#include "library/sharing/mail_hand_off.h"
+#include "library/sharing/share_sheet.h"
 #include "library/sharing_copier.h"
 #include "platform/mail_composer.h"
 #include "platform/notification_center.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/share_sheet.h"
+#include "library/sharing/share_sheet.h"
 
 #include <QObject>
 #include <QPointer>

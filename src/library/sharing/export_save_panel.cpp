@@ -1,4 +1,4 @@
-#include "library/export_save_panel.h"
+#include "library/sharing/export_save_panel.h"
 
 #include "platform/strings_table.h"
 

@@ -1,6 +1,6 @@
-#include "library/save_as_controller.h"
+#include "library/sharing/save_as_controller.h"
 
-#include "library/export_save_panel.h"
+#include "library/sharing/export_save_panel.h"
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

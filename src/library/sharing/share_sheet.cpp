@@ -1,4 +1,4 @@
-#include "library/share_sheet.h"
+#include "library/sharing/share_sheet.h"
 
 #include "library/export_image.h"
 #include "platform/strings_table.h"

@@ -1,4 +1,4 @@
-#include "library/mail_hand_off.h"
+#include "library/sharing/mail_hand_off.h"
 
 #include "platform/sheets/warning_sheet.h"
 #include "platform/strings_table.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/export_image.h"
-#include "library/export_save_panel.h"
+#include "library/sharing/export_save_panel.h"
 
 #include <QObject>
 #include <QPointer>
