@@ -12,6 +12,8 @@ kelvarion_packages=(
     locales
     python3
     xvfb openbox x11-utils    # the tests on a real X server with a window manager
+    xdg-utils     # xdg-email: the mail hand-off where no desktop portal answers
+    dbus-daemon   # the e-mail tests' private session bus
 )
 
 kelvarion_install_deps() {

@@ -7,6 +7,7 @@
 #include "app/measurement_windows.h"
 #include "app/picture_movie_location.h"
 #include "app/preference_windows.h"
+#include "app/sharing_panels.h"
 #include "app/update_check.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/kelvarion_sonix_driver.h"
@@ -68,7 +69,9 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , preferenceWindows_(std::make_unique<PreferenceWindows>(PreferenceWindows::Services{
           services_.settings, services_.updateCheck, services_.folderChooser}))
     , pictureMovieLocation_(
-          std::make_unique<PictureMovieLocation>(preferences_, *services_.settings)) {
+          std::make_unique<PictureMovieLocation>(preferences_, *services_.settings))
+    , sharingPanels_(std::make_unique<SharingPanels>(
+          SharingPanels::Services{services_.settings, services_.mailComposer})) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
     if (!services_.measurementWindows) {
         MeasurementRouter::Services routing;
@@ -140,6 +143,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     camera_->setWindowHandler(nullptr);
     windowHandler_.reset();
     preferenceWindows_->setMainWindow(window);
+    sharingPanels_->setMainWindow(window);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -665,10 +669,22 @@ void KelvarionController::releaseMeasurementWindow(const Notification& notificat
         replyToApplicationShouldTerminate(true);
 }
 
+void KelvarionController::saveImageAs(const QString& path) {
+    sharingPanels_->saveImageAs(path);
+}
+
+void KelvarionController::shareSelectedImageClips(const QStringList& paths) {
+    sharingPanels_->shareSelectedImageClips(paths);
+}
+
+MailComposer& KelvarionController::mailComposer() const {
+    return sharingPanels_->mailComposer();
+}
+
 void KelvarionController::releaseThisWindow(const Notification& notification) {
     const QString tag = notification.object.toString();
-    preferenceWindows_->releaseThisWindow(tag);
-    services_.measurementWindows->releaseThisWindow(tag);
+    if (!preferenceWindows_->releaseThisWindow(tag) && !sharingPanels_->releaseThisWindow(tag))
+        services_.measurementWindows->releaseThisWindow(tag);
 }
 void KelvarionController::updateMeasurementData(const Notification& notification) {
     services_.measurementWindows->updateMeasurementData(notification.object);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -26,6 +27,7 @@ class ControllerRecordingHost;
 class FolderChooser;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
+class MailComposer;
 class MeasurementWindowList;
 class MeasurementWindows;
 class MovieRecording;
@@ -34,6 +36,7 @@ class PictureMovieLocation;
 class PreferenceWindows;
 class RecordingActions;
 class SettingsStore;
+class SharingPanels;
 class UpdateCheck;
 class UsbBus;
 
@@ -56,6 +59,8 @@ struct ControllerServices {
     std::function<void()> quitApplication;
     // The preferences window's folder chooser; default the toolkit's.
     FolderChooser* folderChooser = nullptr;
+    // The hand-off of pictures to the mail program; default the desktop's.
+    MailComposer* mailComposer = nullptr;
 };
 
 // The application controller: starts the application, routes every notification of the windows
@@ -140,6 +145,13 @@ public:
     // The handling of a changed pictures root or movies folder.
     PictureMovieLocation& pictureMovieLocation() const { return *pictureMovieLocation_; }
 
+    // Save as and sharing by e-mail of pictures of the grid, on the main window; the mail
+    // hand-off serves the measurement windows too.
+    void saveImageAs(const QString& path);
+    void shareSelectedImageClips(const QStringList& paths);
+    SharingPanels& sharingPanels() const { return *sharingPanels_; }
+    MailComposer& mailComposer() const;
+
     // Menu validation of the window-handling items.
     void validateMenuItems();
 
@@ -201,6 +213,7 @@ private:
     std::unique_ptr<LiveViewWindowHandler> windowHandler_;
     std::unique_ptr<PreferenceWindows> preferenceWindows_;
     std::unique_ptr<PictureMovieLocation> pictureMovieLocation_;
+    std::unique_ptr<SharingPanels> sharingPanels_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

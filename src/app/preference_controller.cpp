@@ -2,8 +2,8 @@
 
 #include "app/folder_chooser.h"
 #include "app/update_check.h"
-#include "app/warning_sheet.h"
 #include "platform/process_state.h"
+#include "platform/sheets/warning_sheet.h"
 #include "platform/strings_table.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/update_checker.h"
 
-#include "app/warning_sheet.h"
 #include "platform/process_state.h"
+#include "platform/sheets/warning_sheet.h"
 #include "platform/strings_table.h"
 
 #include <QAbstractButton>

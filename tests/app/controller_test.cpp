@@ -7,18 +7,22 @@
 #include "app/preference_settings.h"
 #include "app/preference_windows.h"
 #include "app/set_colors_controller.h"
+#include "app/sharing_panels.h"
 #include "app/update_check.h"
 #include "app/update_checker.h"
 #include "app_test_support.h"
 #include "camera/find_connected_cameras.h"
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
+#include "library/sharing/export_save_panel.h"
+#include "library/sharing/share_sheet.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "loopback_http_server.h"
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "platform/temporary_share_folder.h"
 #include "sim/simulated_usb_bus.h"
+#include "support/recording_mail_composer.h"
 
 #include <QAction>
 #include <QFile>
@@ -366,6 +370,34 @@ TEST_F(ControllerTest, TheMenuItemsOpenThePreferencesWindowAndTheColoursSheet) {
     QPointer<PreferenceController> kept(preferences);
     controller_->requestTermination();
     EXPECT_TRUE(kept.isNull());
+}
+
+TEST_F(ControllerTest, TheSaveAsPanelAndTheEmailSheetComeOnUseAndGoWhenTheyClose) {
+    kelvarion::testing::RecordingMailComposer composer;
+    services_.mailComposer = &composer;
+    started();
+    EXPECT_EQ(&controller_->mailComposer(), &composer);
+    const QString picture = homePath(QStringLiteral("x.png"));
+    SharingPanels& panels = controller_->sharingPanels();
+
+    controller_->saveImageAs(picture);
+    QPointer<SaveAsController> saveAs = panels.saveAsController();
+    ASSERT_TRUE(saveAs && saveAs->imageSavePanel());
+    EXPECT_EQ(saveAs->imageSavePanel()->parentWidget(), &window_);
+    saveAs->imageSavePanel()->reject();
+    EXPECT_EQ(panels.saveAsController(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(saveAs.isNull());
+
+    controller_->shareSelectedImageClips({picture});
+    QPointer<ShareEmailController> share = panels.shareEmailController();
+    ASSERT_TRUE(share && share->window());
+    EXPECT_EQ(share->selectedImageArray(), QStringList{picture});
+    share->window()->cancelButton()->click();
+    EXPECT_EQ(panels.shareEmailController(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(share.isNull());
+    EXPECT_TRUE(composer.messages.empty());
 }
 
 TEST_F(ControllerTest, ANewMediaFolderTakesTheLibraryStoresAlong) {

@@ -1,4 +1,4 @@
-#include "app/warning_sheet.h"
+#include "platform/sheets/warning_sheet.h"
 
 #include <QMessageBox>
 #include <QPushButton>
