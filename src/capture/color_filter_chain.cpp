@@ -178,9 +178,10 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
                 fixedPoint(hue[i][j], hueScale, 1 << 20);
 
     if (power >= colorkernels::kMinPower && power <= colorkernels::kMaxPower) {
-        vector_.affine = affineMatrix_;
-        vector_.bias = affineBias_;
-        vector_.power = powerPolynomial(power);
+        std::copy(affineMatrix_.begin(), affineMatrix_.end(), vector_.affine);
+        std::copy(affineBias_.begin(), affineBias_.end(), vector_.bias);
+        const std::array<float, 4> polynomial = powerPolynomial(power);
+        std::copy(polynomial.begin(), polynomial.end(), vector_.power);
         for (int e = 0; e < 14; ++e)
             vector_.octave[static_cast<std::size_t>((127 + e) & 15)] =
                 static_cast<float>(std::pow(std::ldexp(1.0, e) / kGammaIndexMax, power) * 255.0);
@@ -306,17 +307,24 @@ void ColorFilterChain::applyPortable(std::uint32_t* pixels, qsizetype count) con
 }
 
 bool ColorFilterChain::hasVectorCode() {
-    return colorkernels::haveVectorUnit();
+    return colorkernels::haveAvx2();
+}
+
+bool ColorFilterChain::hasWiderVectorCode() {
+    return colorkernels::haveAvx512();
 }
 
 void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
     if (kind_ == Kind::Identity || count <= 0)
         return;
-    qsizetype done = 0;
     // A chain of one table per channel is already as fast as loads go.
-    if (code == Code::Fastest && hasVectorStages_ && colorkernels::haveVectorUnit())
-        done = colorkernels::applyAvx2(vector_, pixels, count);
-    applyPortable(pixels + done, count - done);
+    if (code != Code::Portable && hasVectorStages_) {
+        if (code == Code::Fastest && colorkernels::haveAvx512())
+            return colorkernels::applyAvx512(vector_, pixels, count);
+        if (colorkernels::haveAvx2())
+            return colorkernels::applyAvx2(vector_, pixels, count);
+    }
+    applyPortable(pixels, count);
 }
 
 void ColorFilterChain::apply(QImage& image, Code code) const {

@@ -1,0 +1,87 @@
+// The colour chain's AVX-512 code: the AVX2 code's arithmetic on 16 pixels at a time, with the
+// processor's own exponent split and a 16-entry permute. Like the AVX2 code it carries its own
+// target and runs only where the processor has AVX-512 F and BW.
+#include "capture/color_filter_chain_kernels.h"
+
+#include <immintrin.h>
+
+namespace kelvarion::colorkernels {
+
+bool haveAvx512() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return haveAvx2() && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw");
+    }();
+    return have;
+}
+
+} // namespace kelvarion::colorkernels
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512bw")
+// g++ 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "capture/color_filter_chain_vector.h"
+
+namespace kelvarion::colorkernels {
+
+namespace {
+
+struct Avx512 {
+    using F = __m512;
+    using I = __m512i;
+    static constexpr int kLanes = 16;
+
+    static F set(float v) { return _mm512_set1_ps(v); }
+    static I seti(int v) { return _mm512_set1_epi32(v); }
+    static I load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void store(std::uint32_t* p, I v) { _mm512_storeu_si512(p, v); }
+    static F fmadd(F a, F b, F c) { return _mm512_fmadd_ps(a, b, c); }
+    static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F min(F a, F b) { return _mm512_min_ps(a, b); }
+    static F max(F a, F b) { return _mm512_max_ps(a, b); }
+    static F floor(F a) {
+        return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    }
+    static F toFloat(I v) { return _mm512_cvtepi32_ps(v); }
+    static I bitsOf(F v) { return _mm512_castps_si512(v); }
+    static I bitAnd(I a, I b) { return _mm512_and_si512(a, b); }
+    template <int N>
+    static I shiftRight(I v) {
+        return _mm512_srli_epi32(v, N);
+    }
+    static F mantissa(F x) { return _mm512_getmant_ps(x, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src); }
+
+    // All sixteen entries in one register; the permute takes the index's low four bits.
+    struct Octave {
+        explicit Octave(const float* entries)
+            : table(_mm512_loadu_ps(entries)) {}
+        F of(I index) const { return _mm512_permutexvar_ps(index, table); }
+        F table;
+    };
+
+    static I pack(F r, F g, F b, I pixels) {
+        // The packs work on 128-bit lanes, as AVX2's do: four pixels each.
+        const I interleave = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+        const I blueGreen = _mm512_packus_epi32(_mm512_cvtps_epi32(b), _mm512_cvtps_epi32(g));
+        const I redAlpha =
+            _mm512_packus_epi32(_mm512_cvtps_epi32(r), _mm512_srli_epi32(pixels, 24));
+        return _mm512_shuffle_epi8(_mm512_packus_epi16(blueGreen, redAlpha), interleave);
+    }
+};
+
+} // namespace
+
+void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count) {
+    VectorChain<Avx512>(stages).apply(pixels, count);
+}
+
+} // namespace kelvarion::colorkernels
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
