@@ -317,8 +317,14 @@ bool ColorFilterChain::hasWiderVectorCode() {
 void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
     if (kind_ == Kind::Identity || count <= 0)
         return;
-    // A chain of one table per channel is already as fast as loads go.
-    if (code != Code::Portable && hasVectorStages_) {
+    if (kind_ == Kind::PerChannel) {
+        // Lookups one by one already beat AVX2's arithmetic; only byte permutes beat them.
+        if (code == Code::Fastest && colorkernels::haveAvx512Vbmi()) {
+            const std::uint8_t* const tables[3] = {channelTable_[0].data(), channelTable_[1].data(),
+                                                   channelTable_[2].data()};
+            return colorkernels::applyTablesAvx512(tables, pixels, count);
+        }
+    } else if (code != Code::Portable && hasVectorStages_) {
         if (code == Code::Fastest && colorkernels::haveAvx512())
             return colorkernels::applyAvx512(vector_, pixels, count);
         if (colorkernels::haveAvx2())

@@ -54,9 +54,11 @@ public:
     bool isIdentity() const { return kind_ == Kind::Identity; }
 
     // Which code adjusts the pixels: the portable code (the reference the others are held to),
-    // the AVX2 code, or the fastest this processor runs (AVX-512 or AVX2 where it has them, for
-    // the chains that mix channels). The vector codes give the same bytes, each within one step
-    // of the portable code's; where the processor lacks a code, the portable code runs instead.
+    // the AVX2 code, or the fastest this processor runs (AVX-512 or AVX2 for the chains that mix
+    // channels, AVX-512 VBMI byte permutes for those of one table per channel). The vector codes
+    // of the chains that mix channels give the same bytes, each within one step of the portable
+    // code's; the permutes give the portable code's bytes. Where the processor lacks a code, the
+    // portable code runs instead.
     enum class Code { Portable, Avx2, Fastest };
     // True when Fastest runs other code than Portable on this processor.
     static bool hasVectorCode();

@@ -1,6 +1,7 @@
 // The colour chain's AVX-512 code: the AVX2 code's arithmetic on 16 pixels at a time, with the
-// processor's own exponent split and a 16-entry permute. Like the AVX2 code it carries its own
-// target and runs only where the processor has AVX-512 F and BW.
+// processor's own exponent split and a 16-entry permute; and the chains of one table per channel
+// as byte permutes (AVX-512 VBMI). Like the AVX2 code it carries its own target and runs only
+// where the processor has these units.
 #include "capture/color_filter_chain_kernels.h"
 
 #include <immintrin.h>
@@ -12,6 +13,14 @@ bool haveAvx512() {
         __builtin_cpu_init();
         return haveAvx2() && __builtin_cpu_supports("avx512f") &&
                __builtin_cpu_supports("avx512bw");
+    }();
+    return have;
+}
+
+bool haveAvx512Vbmi() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return haveAvx512() && __builtin_cpu_supports("avx512vbmi");
     }();
     return have;
 }
@@ -84,4 +93,57 @@ void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff
 } // namespace kelvarion::colorkernels
 
 #pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512bw,avx512vbmi")
+
+namespace kelvarion::colorkernels {
+
+namespace {
+
+// One table per channel, 64 bytes a register; the bytes of 16 pixels looked up at once.
+struct ChannelTables {
+    explicit ChannelTables(const std::uint8_t* const tables[3]) {
+        for (int c = 0; c < 3; ++c)
+            for (int part = 0; part < 4; ++part)
+                entries[c][part] = _mm512_loadu_si512(tables[c] + 64 * part);
+    }
+
+    // Each byte is its own index. A permute of two registers takes an index's low seven bits,
+    // so each table is two permutes, the low half for the bytes below 128 and the high half for
+    // the others; the masks pick the bytes of the table's channel (blue, green, red from the
+    // lowest byte of a word up) and keep every other byte, alpha too, as it is.
+    __m512i pixels(__m512i p) const {
+        const __mmask64 high = _mm512_movepi8_mask(p);
+        constexpr __mmask64 kChannel[3] = {0x4444444444444444u, 0x2222222222222222u,
+                                           0x1111111111111111u};
+        for (int c = 0; c < 3; ++c) {
+            p = _mm512_mask2_permutex2var_epi8(entries[c][0], p, kChannel[c] & ~high,
+                                               entries[c][1]);
+            p = _mm512_mask2_permutex2var_epi8(entries[c][2], p, kChannel[c] & high, entries[c][3]);
+        }
+        return p;
+    }
+
+    __m512i entries[3][4];
+};
+
+} // namespace
+
+void applyTablesAvx512(const std::uint8_t* const tables[3], std::uint32_t* pixels,
+                       std::ptrdiff_t count) {
+    const ChannelTables t(tables);
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm512_storeu_si512(pixels + i, t.pixels(_mm512_loadu_si512(pixels + i)));
+    if (i == count)
+        return;
+    const auto tail = static_cast<__mmask16>((1u << (count - i)) - 1);
+    _mm512_mask_storeu_epi32(pixels + i, tail,
+                             t.pixels(_mm512_maskz_loadu_epi32(tail, pixels + i)));
+}
+
+} // namespace kelvarion::colorkernels
+
 #pragma GCC pop_options

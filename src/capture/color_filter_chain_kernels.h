@@ -33,13 +33,19 @@ struct VectorStages {
 constexpr double kMinPower = 0.1;
 constexpr double kMaxPower = 3.0;
 
-// Which vector units this processor runs: AVX2 with FMA, and AVX-512 (F and BW) besides.
+// Which vector units this processor runs: AVX2 with FMA, AVX-512 (F and BW) besides, and
+// AVX-512 VBMI besides those.
 bool haveAvx2();
 bool haveAvx512();
+bool haveAvx512Vbmi();
 
 // Adjust every pixel (0xAARRGGBB words) in place, 8 or 16 at a time; each byte is within one
 // step of the portable code's, and the two give the same bytes.
 void applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
 void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
+// Looks each pixel's red, green and blue byte up in its channel's 256-entry table (red, green,
+// blue), 16 pixels at a time; alpha is kept. The same bytes as the portable lookups.
+void applyTablesAvx512(const std::uint8_t* const tables[3], std::uint32_t* pixels,
+                       std::ptrdiff_t count);
 
 } // namespace kelvarion::colorkernels
