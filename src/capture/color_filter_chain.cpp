@@ -86,7 +86,8 @@ Affine foldAffine(const ColorSettings& s) {
 }
 
 // m^power on [1, 2] through its values at the four Chebyshev points, as the coefficients of
-// t^0 .. t^3 with t = m - 1.5: within about 2e-4 of m^power over the powers the vector code takes.
+// m^0 .. m^3: within about 2e-4 of m^power over the powers the vector code takes. Solved in
+// t = m - 1.5, where the system is well conditioned, then expanded in double precision.
 std::array<float, 4> powerPolynomial(double power) {
     constexpr int n = 4;
     double a[n][n + 1];
@@ -111,9 +112,18 @@ std::array<float, 4> powerPolynomial(double power) {
                 a[row][j] -= f * a[col][j];
         }
     }
-    std::array<float, 4> c{};
+    double inT[n];
     for (int j = 0; j < n; ++j)
-        c[static_cast<std::size_t>(j)] = static_cast<float>(a[j][n] / a[j][j]);
+        inT[j] = a[j][n] / a[j][j];
+    // (m - 1.5)^k = sum over j of binomial(k, j) m^j (-1.5)^(k - j).
+    constexpr double binomial[n][n] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    std::array<float, 4> c{};
+    for (int j = 0; j < n; ++j) {
+        double sum = 0;
+        for (int k = j; k < n; ++k)
+            sum += inT[k] * binomial[k][j] * std::pow(-1.5, k - j);
+        c[static_cast<std::size_t>(j)] = static_cast<float>(sum);
+    }
     return c;
 }
 

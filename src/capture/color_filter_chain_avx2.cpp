@@ -31,7 +31,6 @@ struct Avx2 {
     static constexpr int kLanes = 8;
 
     static F set(float v) { return _mm256_set1_ps(v); }
-    static I seti(int v) { return _mm256_set1_epi32(v); }
     static I load(const std::uint32_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
@@ -40,13 +39,19 @@ struct Avx2 {
     }
     static F fmadd(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F floor(F a) { return _mm256_floor_ps(a); }
     static F toFloat(I v) { return _mm256_cvtepi32_ps(v); }
     static I bitsOf(F v) { return _mm256_castps_si256(v); }
-    static I bitAnd(I a, I b) { return _mm256_and_si256(a, b); }
+    // Byte N of each word, as a number.
+    template <int N>
+    static I byteOfWords(I v) {
+        constexpr char z = -1; // a shuffle index with its top bit set gives 0
+        return _mm256_shuffle_epi8(
+            v, _mm256_broadcastsi128_si256(
+                   _mm_setr_epi8(N, z, z, z, N + 4, z, z, z, N + 8, z, z, z, N + 12, z, z, z)));
+    }
     template <int N>
     static I shiftRight(I v) {
         return _mm256_srli_epi32(v, N);

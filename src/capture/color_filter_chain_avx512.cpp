@@ -45,12 +45,10 @@ struct Avx512 {
     static constexpr int kLanes = 16;
 
     static F set(float v) { return _mm512_set1_ps(v); }
-    static I seti(int v) { return _mm512_set1_epi32(v); }
     static I load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
     static void store(std::uint32_t* p, I v) { _mm512_storeu_si512(p, v); }
     static F fmadd(F a, F b, F c) { return _mm512_fmadd_ps(a, b, c); }
     static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
-    static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
     static F min(F a, F b) { return _mm512_min_ps(a, b); }
     static F max(F a, F b) { return _mm512_max_ps(a, b); }
     static F floor(F a) {
@@ -58,7 +56,14 @@ struct Avx512 {
     }
     static F toFloat(I v) { return _mm512_cvtepi32_ps(v); }
     static I bitsOf(F v) { return _mm512_castps_si512(v); }
-    static I bitAnd(I a, I b) { return _mm512_and_si512(a, b); }
+    // Byte N of each word, as a number.
+    template <int N>
+    static I byteOfWords(I v) {
+        constexpr char z = -1; // a shuffle index with its top bit set gives 0
+        return _mm512_shuffle_epi8(
+            v, _mm512_broadcast_i32x4(
+                   _mm_setr_epi8(N, z, z, z, N + 4, z, z, z, N + 8, z, z, z, N + 12, z, z, z)));
+    }
     template <int N>
     static I shiftRight(I v) {
         return _mm512_srli_epi32(v, N);

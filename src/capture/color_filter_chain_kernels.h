@@ -24,7 +24,7 @@ struct VectorStages {
     // Indexed by the low four bits of the single-precision exponent of i (i = 1 has 127); entry
     // 14 (exponent 126, i below 1) is 0.
     float octave[16]{};
-    // m^p as c0 + c1 t + c2 t^2 + c3 t^3 with t = m - 1.5.
+    // m^p as c0 + c1 m + c2 m^2 + c3 m^3.
     float power[4]{};
     float hue[9]{};
     bool hueIsIdentity = true;

@@ -53,18 +53,17 @@ struct VectorChain {
     // entry 0: black stays black.
     F gammaOf(F index) const {
         const F x = V::max(index, V::set(0.5f));
-        const F t = V::sub(V::mantissa(x), V::set(1.5f));
-        F p = power[3];
-        for (int k = 2; k >= 0; --k)
-            p = V::fmadd(p, t, power[k]);
+        const F m = V::mantissa(x);
+        F p = V::fmadd(power[3], m, power[2]);
+        p = V::fmadd(p, m, power[1]);
+        p = V::fmadd(p, m, power[0]);
         return V::mul(p, octave.of(V::template shiftRight<23>(V::bitsOf(x))));
     }
 
     I pixels(I p) const {
-        const I byte = V::seti(0xff);
-        const F r = V::toFloat(V::bitAnd(V::template shiftRight<16>(p), byte));
-        const F g = V::toFloat(V::bitAnd(V::template shiftRight<8>(p), byte));
-        const F b = V::toFloat(V::bitAnd(p, byte));
+        const F r = V::toFloat(V::template byteOfWords<2>(p));
+        const F g = V::toFloat(V::template byteOfWords<1>(p));
+        const F b = V::toFloat(V::template byteOfWords<0>(p));
         const F g0 = gammaOf(gammaIndex(0, r, g, b));
         const F g1 = gammaOf(gammaIndex(1, r, g, b));
         const F g2 = gammaOf(gammaIndex(2, r, g, b));
