@@ -44,14 +44,6 @@ struct Avx2 {
     static F floor(F a) { return _mm256_floor_ps(a); }
     static F toFloat(I v) { return _mm256_cvtepi32_ps(v); }
     static I bitsOf(F v) { return _mm256_castps_si256(v); }
-    // Byte N of each word, as a number.
-    template <int N>
-    static I byteOfWords(I v) {
-        constexpr char z = -1; // a shuffle index with its top bit set gives 0
-        return _mm256_shuffle_epi8(
-            v, _mm256_broadcastsi128_si256(
-                   _mm_setr_epi8(N, z, z, z, N + 4, z, z, z, N + 8, z, z, z, N + 12, z, z, z)));
-    }
     template <int N>
     static I shiftRight(I v) {
         return _mm256_srli_epi32(v, N);
@@ -77,15 +69,13 @@ struct Avx2 {
         F low, high;
     };
 
-    // Rounded to the nearest byte and clamped by the saturating packs; alpha from the pixels.
-    static I pack(F r, F g, F b, I pixels) {
-        // After the packs each 128-bit half holds B0-3 G0-3 R0-3 A0-3 of its four pixels.
-        const I interleave = _mm256_broadcastsi128_si256(
-            _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-        const I blueGreen = _mm256_packus_epi32(_mm256_cvtps_epi32(b), _mm256_cvtps_epi32(g));
-        const I redAlpha =
-            _mm256_packus_epi32(_mm256_cvtps_epi32(r), _mm256_srli_epi32(pixels, 24));
-        return _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), interleave);
+    static I toInt(F v) { return _mm256_cvtps_epi32(v); }
+    // Saturating packs of 32-bit words into 16-bit ones and of these into bytes, in lanes.
+    static I packWords(I a, I b) { return _mm256_packus_epi32(a, b); }
+    static I packHalves(I a, I b) { return _mm256_packus_epi16(a, b); }
+    // The bytes of each 128-bit lane in the pattern's order.
+    static I shuffleInLanes(I v, __m128i pattern) {
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(pattern));
     }
 };
 

@@ -56,14 +56,6 @@ struct Avx512 {
     }
     static F toFloat(I v) { return _mm512_cvtepi32_ps(v); }
     static I bitsOf(F v) { return _mm512_castps_si512(v); }
-    // Byte N of each word, as a number.
-    template <int N>
-    static I byteOfWords(I v) {
-        constexpr char z = -1; // a shuffle index with its top bit set gives 0
-        return _mm512_shuffle_epi8(
-            v, _mm512_broadcast_i32x4(
-                   _mm_setr_epi8(N, z, z, z, N + 4, z, z, z, N + 8, z, z, z, N + 12, z, z, z)));
-    }
     template <int N>
     static I shiftRight(I v) {
         return _mm512_srli_epi32(v, N);
@@ -78,14 +70,13 @@ struct Avx512 {
         F table;
     };
 
-    static I pack(F r, F g, F b, I pixels) {
-        // The packs work on 128-bit lanes, as AVX2's do: four pixels each.
-        const I interleave = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-        const I blueGreen = _mm512_packus_epi32(_mm512_cvtps_epi32(b), _mm512_cvtps_epi32(g));
-        const I redAlpha =
-            _mm512_packus_epi32(_mm512_cvtps_epi32(r), _mm512_srli_epi32(pixels, 24));
-        return _mm512_shuffle_epi8(_mm512_packus_epi16(blueGreen, redAlpha), interleave);
+    static I toInt(F v) { return _mm512_cvtps_epi32(v); }
+    // Saturating packs of 32-bit words into 16-bit ones and of these into bytes, in lanes.
+    static I packWords(I a, I b) { return _mm512_packus_epi32(a, b); }
+    static I packHalves(I a, I b) { return _mm512_packus_epi16(a, b); }
+    // The bytes of each 128-bit lane in the pattern's order.
+    static I shuffleInLanes(I v, __m128i pattern) {
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(pattern));
     }
 };
 

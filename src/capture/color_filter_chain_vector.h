@@ -8,6 +8,8 @@
 
 #include "capture/color_filter_chain_kernels.h"
 
+#include <immintrin.h>
+
 namespace kelvarion::colorkernels {
 
 namespace {
@@ -60,18 +62,37 @@ struct VectorChain {
         return V::mul(p, octave.of(V::template shiftRight<23>(V::bitsOf(x))));
     }
 
+    // Byte n of each word, as a number.
+    static F byteOfWords(I p, char n) {
+        constexpr char z = -1; // a shuffle index with its top bit set gives 0
+        return V::toFloat(
+            V::shuffleInLanes(p, _mm_setr_epi8(n, z, z, z, char(n + 4), z, z, z, char(n + 8), z, z,
+                                               z, char(n + 12), z, z, z)));
+    }
+
+    // Rounded to the nearest byte and clamped by the saturating packs; alpha from the pixels.
+    // The packs work on 128-bit lanes: after them each lane holds B0-3 G0-3 R0-3 A0-3 of its
+    // four pixels.
+    static I pack(F r, F g, F b, I pixels) {
+        const I blueGreen = V::packWords(V::toInt(b), V::toInt(g));
+        const I redAlpha = V::packWords(V::toInt(r), V::template shiftRight<24>(pixels));
+        return V::shuffleInLanes(
+            V::packHalves(blueGreen, redAlpha),
+            _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    }
+
     I pixels(I p) const {
-        const F r = V::toFloat(V::template byteOfWords<2>(p));
-        const F g = V::toFloat(V::template byteOfWords<1>(p));
-        const F b = V::toFloat(V::template byteOfWords<0>(p));
+        const F r = byteOfWords(p, 2);
+        const F g = byteOfWords(p, 1);
+        const F b = byteOfWords(p, 0);
         const F g0 = gammaOf(gammaIndex(0, r, g, b));
         const F g1 = gammaOf(gammaIndex(1, r, g, b));
         const F g2 = gammaOf(gammaIndex(2, r, g, b));
         if (hueIsIdentity)
-            return V::pack(g0, g1, g2, p);
-        return V::pack(V::fmadd(hue[0], g0, V::fmadd(hue[1], g1, V::mul(hue[2], g2))),
-                       V::fmadd(hue[3], g0, V::fmadd(hue[4], g1, V::mul(hue[5], g2))),
-                       V::fmadd(hue[6], g0, V::fmadd(hue[7], g1, V::mul(hue[8], g2))), p);
+            return pack(g0, g1, g2, p);
+        return pack(V::fmadd(hue[0], g0, V::fmadd(hue[1], g1, V::mul(hue[2], g2))),
+                    V::fmadd(hue[3], g0, V::fmadd(hue[4], g1, V::mul(hue[5], g2))),
+                    V::fmadd(hue[6], g0, V::fmadd(hue[7], g1, V::mul(hue[8], g2))), p);
     }
 
     // Every pixel: whole vectors in place, the last few through a vector of their own.
