@@ -3,7 +3,7 @@ kelvarion_root="${kelvarion_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pw
 kelvarion_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
-    libusb-1.0-0-dev libuvc-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+    libusb-1.0-0-dev libuvc-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev
     libplist-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev libyuv-dev

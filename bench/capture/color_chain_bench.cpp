@@ -87,12 +87,13 @@ void BM_ColorChain(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const ColorSettings settings = settingsFor(static_cast<int>(state.range(2)));
+    const auto code = static_cast<ColorFilterChain::Code>(state.range(3));
     const ColorFilterChain chain(settings);
     const LibyuvChain reference(settings);
     const QImage source = cameraFrame(width, height);
     QImage frame = source.copy();
     SideBySide::run(
-        state, [&] { chain.apply(frame); }, [&] { reference.apply(frame); },
+        state, [&] { chain.apply(frame, code); }, [&] { reference.apply(frame); },
         [&] { std::memcpy(frame.bits(), source.constBits(), std::size_t(source.sizeInBytes())); });
     state.SetItemsProcessed(state.iterations() * width * height);
 }
@@ -115,13 +116,16 @@ void BM_ColorChainBuild(benchmark::State& state) {
 
 } // namespace
 
-// Arguments: width, height, settings (0 per channel, 1 saturation, 2 everything).
+// Arguments: width, height, settings (0 per channel, 1 saturation, 2 everything), code (0
+// portable, 1 AVX2, 2 the fastest this processor runs).
 BENCHMARK(BM_ColorChain)
-    ->ArgNames({"width", "height", "settings"})
-    ->Args({2592, 1944, 0})
-    ->Args({2592, 1944, 1})
-    ->Args({2592, 1944, 2})
-    ->Args({1280, 960, 2})
+    ->ArgNames({"width", "height", "settings", "code"})
+    ->Args({2592, 1944, 0, 2})
+    ->Args({2592, 1944, 1, 2})
+    ->Args({2592, 1944, 2, 2})
+    ->Args({2592, 1944, 2, 1})
+    ->Args({2592, 1944, 2, 0})
+    ->Args({1280, 960, 2, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

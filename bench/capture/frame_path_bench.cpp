@@ -48,6 +48,19 @@ kelvarion::RawFrame cameraFrame(int width, int height) {
     return frame;
 }
 
+// Colour 0: none; 1: every filter; 2: brightness, contrast and gamma only (one table a channel).
+ColorSettings adjusted(int colour) {
+    if (colour == 0)
+        return {};
+    ColorSettings s = kelvarion::bench::adjustedColors();
+    if (colour == 2) {
+        s.saturation = 1.0f;
+        s.redGainVector = ColorSettings{}.redGainVector;
+        s.hue = 0.0f;
+    }
+    return s;
+}
+
 // The reference: TurboJPEG's decode of the whole frame into a new picture, nothing else.
 class BareDecode {
 public:
@@ -77,11 +90,11 @@ void label(benchmark::State& state, const kelvarion::RawFrame& frame) {
     state.counters["fps"] = state.counters["now_ms"] > 0 ? 1000.0 / state.counters["now_ms"] : 0;
 }
 
-// Arguments: frame width, frame height, colour chain on (1) or off (0).
+// Arguments: frame width, frame height, colour chain off (0), on (1), on with one table a
+// channel (2).
 void BM_FullSizeDecode(benchmark::State& state) {
     const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
-    const auto chain = ColorFilterChain::make(state.range(2) ? kelvarion::bench::adjustedColors()
-                                                             : ColorSettings{});
+    const auto chain = ColorFilterChain::make(adjusted(int(state.range(2))));
     FrameDecoder decoder;
     BareDecode bare;
     SideBySide::run(
@@ -92,8 +105,7 @@ void BM_FullSizeDecode(benchmark::State& state) {
 
 void BM_LiveViewDecode(benchmark::State& state) {
     const auto frame = cameraFrame(int(state.range(0)), int(state.range(1)));
-    const auto chain = ColorFilterChain::make(state.range(2) ? kelvarion::bench::adjustedColors()
-                                                             : ColorSettings{});
+    const auto chain = ColorFilterChain::make(adjusted(int(state.range(2))));
     FrameDecoder decoder;
     BareDecode bare;
     SideBySide::run(
@@ -108,7 +120,7 @@ void BM_LiveViewDecode(benchmark::State& state) {
 
 void frameSizes(benchmark::internal::Benchmark* bench) {
     for (const auto& size : {std::pair{1280, 960}, std::pair{2592, 1944}})
-        for (int colour : {0, 1})
+        for (int colour : {0, 1, 2})
             bench->Args({size.first, size.second, colour});
     bench->ArgNames({"width", "height", "colour"})->Unit(benchmark::kMillisecond)->UseManualTime();
 }

@@ -1,7 +1,11 @@
 // Snapshot saving at the camera's sizes, from the still's JPEG to the PNG in the album, its
 // thumbnail and its library record, beside the least such a save does: the same decode, libpng
-// at zlib level 1 with its default (adaptive) filtering, and the same atomic file write.
+// at zlib level 1 with its default (adaptive) filtering, and the same atomic file write. The save
+// deflates a large picture in a few strips at once; the second benchmark runs the live view's
+// decode of the camera's 10 frames a second meanwhile and counts the frames it would have dropped.
 #include "../support/side_by_side.h"
+#include "capture/color_filter_chain.h"
+#include "capture/frame_decoder.h"
 #include "library/image_clips_data_manager.h"
 #include "platform/atomic_file.h"
 #include "snapshot/snapshot_controller.h"
@@ -17,8 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <png.h>
 #include <random>
+#include <thread>
 
 using namespace kelvarion;
 using kelvarion::bench::SideBySide;
@@ -106,8 +114,59 @@ public:
     ImageClipsDataManager library;
 };
 
+// The live view of a camera sending the JPEG 10 times a second: each frame decoded for a
+// 696 × 522 view with colour adjustment, on a thread of its own; a frame whose decode ends after
+// the next frame's arrival would have been dropped. Thread: its own.
+class LiveView {
+public:
+    explicit LiveView(const QByteArray& jpeg) {
+        frame_.kind = PixelKind::Mjpeg;
+        frame_.bytes = jpeg;
+        ColorSettings settings;
+        settings.saturation = 1.2f;
+        settings.gamma = 0.9f;
+        settings.hue = 0.2f;
+        chain_ = ColorFilterChain::make(settings);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LiveView() {
+        stop_ = true;
+        thread_.join();
+    }
+    LiveView(const LiveView&) = delete;
+    LiveView& operator=(const LiveView&) = delete;
+
+    int frames() const { return frames_; }
+    int late() const { return late_; }
+
+private:
+    void run() {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kInterval = std::chrono::milliseconds(100);
+        FrameDecoder decoder;
+        auto due = Clock::now();
+        while (!stop_) {
+            std::this_thread::sleep_until(due);
+            benchmark::DoNotOptimize(
+                decoder.decodeForView(frame_, QSize(696, 522), chain_.get()).constBits());
+            ++frames_;
+            due += kInterval;
+            if (Clock::now() > due) {
+                ++late_;
+                due = Clock::now();
+            }
+        }
+    }
+
+    RawFrame frame_;
+    ColorFilterChainPtr chain_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> frames_{0}, late_{0};
+    std::thread thread_;
+};
+
 // One snapshot from the camera's JPEG to the PNG in the album, its thumbnail and its record.
-void BM_SnapshotSave(benchmark::State& state) {
+void saveSnapshots(benchmark::State& state, bool withLiveView) {
     const int width = int(state.range(0)), height = int(state.range(1));
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("Default/tn");
@@ -123,6 +182,9 @@ void BM_SnapshotSave(benchmark::State& state) {
     tjhandle decompressor = tjInitDecompress();
     const QString referencePath = dir.filePath("reference.png");
     qint64 referenceBytes = 0;
+    std::optional<LiveView> liveView;
+    if (withLiveView)
+        liveView.emplace(jpeg);
     SideBySide::run(
         state,
         [&] {
@@ -135,6 +197,11 @@ void BM_SnapshotSave(benchmark::State& state) {
             referenceBytes = png.size();
             writeFileAtomically(referencePath, png);
         });
+    if (liveView) {
+        state.counters["live_frames"] = liveView->frames();
+        state.counters["live_frames_late"] = liveView->late();
+        liveView.reset();
+    }
     tjDestroy(decompressor);
     state.counters["png_kB"] =
         double(
@@ -142,8 +209,20 @@ void BM_SnapshotSave(benchmark::State& state) {
         1024.0;
     state.counters["reference_png_kB"] = double(referenceBytes) / 1024.0;
 }
+
+void BM_SnapshotSave(benchmark::State& state) {
+    saveSnapshots(state, false);
+}
 BENCHMARK(BM_SnapshotSave)
     ->Args({1280, 960})
+    ->Args({2592, 1944})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_SnapshotSaveBesideLiveView(benchmark::State& state) {
+    saveSnapshots(state, true);
+}
+BENCHMARK(BM_SnapshotSaveBesideLiveView)
     ->Args({2592, 1944})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -86,7 +86,8 @@ Affine foldAffine(const ColorSettings& s) {
 }
 
 // m^power on [1, 2] through its values at the four Chebyshev points, as the coefficients of
-// t^0 .. t^3 with t = m - 1.5: within about 2e-4 of m^power over the powers the vector code takes.
+// m^0 .. m^3: within about 2e-4 of m^power over the powers the vector code takes. Solved in
+// t = m - 1.5, where the system is well conditioned, then expanded in double precision.
 std::array<float, 4> powerPolynomial(double power) {
     constexpr int n = 4;
     double a[n][n + 1];
@@ -111,9 +112,18 @@ std::array<float, 4> powerPolynomial(double power) {
                 a[row][j] -= f * a[col][j];
         }
     }
-    std::array<float, 4> c{};
+    double inT[n];
     for (int j = 0; j < n; ++j)
-        c[static_cast<std::size_t>(j)] = static_cast<float>(a[j][n] / a[j][j]);
+        inT[j] = a[j][n] / a[j][j];
+    // (m - 1.5)^k = sum over j of binomial(k, j) m^j (-1.5)^(k - j).
+    constexpr double binomial[n][n] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    std::array<float, 4> c{};
+    for (int j = 0; j < n; ++j) {
+        double sum = 0;
+        for (int k = j; k < n; ++k)
+            sum += inT[k] * binomial[k][j] * std::pow(-1.5, k - j);
+        c[static_cast<std::size_t>(j)] = static_cast<float>(sum);
+    }
     return c;
 }
 
@@ -178,9 +188,10 @@ ColorFilterChain::ColorFilterChain(const ColorSettings& settings)
                 fixedPoint(hue[i][j], hueScale, 1 << 20);
 
     if (power >= colorkernels::kMinPower && power <= colorkernels::kMaxPower) {
-        vector_.affine = affineMatrix_;
-        vector_.bias = affineBias_;
-        vector_.power = powerPolynomial(power);
+        std::copy(affineMatrix_.begin(), affineMatrix_.end(), vector_.affine);
+        std::copy(affineBias_.begin(), affineBias_.end(), vector_.bias);
+        const std::array<float, 4> polynomial = powerPolynomial(power);
+        std::copy(polynomial.begin(), polynomial.end(), vector_.power);
         for (int e = 0; e < 14; ++e)
             vector_.octave[static_cast<std::size_t>((127 + e) & 15)] =
                 static_cast<float>(std::pow(std::ldexp(1.0, e) / kGammaIndexMax, power) * 255.0);
@@ -306,17 +317,30 @@ void ColorFilterChain::applyPortable(std::uint32_t* pixels, qsizetype count) con
 }
 
 bool ColorFilterChain::hasVectorCode() {
-    return colorkernels::haveVectorUnit();
+    return colorkernels::haveAvx2();
+}
+
+bool ColorFilterChain::hasWiderVectorCode() {
+    return colorkernels::haveAvx512();
 }
 
 void ColorFilterChain::applyToPixels(std::uint32_t* pixels, qsizetype count, Code code) const {
     if (kind_ == Kind::Identity || count <= 0)
         return;
-    qsizetype done = 0;
-    // A chain of one table per channel is already as fast as loads go.
-    if (code == Code::Fastest && hasVectorStages_ && colorkernels::haveVectorUnit())
-        done = colorkernels::applyAvx2(vector_, pixels, count);
-    applyPortable(pixels + done, count - done);
+    if (kind_ == Kind::PerChannel) {
+        // Lookups one by one already beat AVX2's arithmetic; only byte permutes beat them.
+        if (code == Code::Fastest && colorkernels::haveAvx512Vbmi()) {
+            const std::uint8_t* const tables[3] = {channelTable_[0].data(), channelTable_[1].data(),
+                                                   channelTable_[2].data()};
+            return colorkernels::applyTablesAvx512(tables, pixels, count);
+        }
+    } else if (code != Code::Portable && hasVectorStages_) {
+        if (code == Code::Fastest && colorkernels::haveAvx512())
+            return colorkernels::applyAvx512(vector_, pixels, count);
+        if (colorkernels::haveAvx2())
+            return colorkernels::applyAvx2(vector_, pixels, count);
+    }
+    applyPortable(pixels, count);
 }
 
 void ColorFilterChain::apply(QImage& image, Code code) const {

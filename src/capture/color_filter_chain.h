@@ -53,12 +53,17 @@ public:
     // True when the chain leaves every pixel as it is, so callers may skip it.
     bool isIdentity() const { return kind_ == Kind::Identity; }
 
-    // Which code adjusts the pixels: the portable code (the reference the other is held to), or
-    // the fastest this processor runs (AVX2 where it has it, for the chains that mix channels),
-    // whose bytes are within one step of the portable code's.
-    enum class Code { Portable, Fastest };
+    // Which code adjusts the pixels: the portable code (the reference the others are held to),
+    // the AVX2 code, or the fastest this processor runs (AVX-512 or AVX2 for the chains that mix
+    // channels, AVX-512 VBMI byte permutes for those of one table per channel). The vector codes
+    // of the chains that mix channels give the same bytes, each within one step of the portable
+    // code's; the permutes give the portable code's bytes. Where the processor lacks a code, the
+    // portable code runs instead.
+    enum class Code { Portable, Avx2, Fastest };
     // True when Fastest runs other code than Portable on this processor.
     static bool hasVectorCode();
+    // True when Avx2 runs the AVX2 code and Fastest a wider one on this processor.
+    static bool hasWiderVectorCode();
 
     // Adjusts the picture in place. Format_RGB32 and Format_ARGB32 are adjusted as they are (alpha
     // is kept); any other format is converted to Format_RGB32 first. A null image stays null.

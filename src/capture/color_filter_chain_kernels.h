@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,27 +16,36 @@ constexpr int kHueShift = 20;
 // portable code's integers, down to the same gamma index i; gamma is computed rather than looked
 // up: with i = 2^e × m (m in [1, 2)), (i / kGammaIndexMax)^p × 255 = octave[e] × m^p, and m^p is
 // a cubic. ColorFilterChain fills these in for the gamma powers the cubic follows closely
-// (kMinPower to kMaxPower, the colour sheet's range).
+// (kMinPower to kMaxPower, the colour sheet's range). Plain arrays: the vector code, compiled
+// for its own unit, calls no library function.
 struct VectorStages {
-    std::array<std::int32_t, 9> affine{}; // out channel × 3 + in channel (red, green, blue)
-    std::array<std::int32_t, 3> bias{};   // rounding included
+    std::int32_t affine[9]{}; // out channel × 3 + in channel (red, green, blue)
+    std::int32_t bias[3]{};   // rounding included
     // Indexed by the low four bits of the single-precision exponent of i (i = 1 has 127); entry
     // 14 (exponent 126, i below 1) is 0.
-    std::array<float, 16> octave{};
-    // m^p as c0 + c1 t + c2 t^2 + c3 t^3 with t = m - 1.5.
-    std::array<float, 4> power{};
-    std::array<float, 9> hue{};
+    float octave[16]{};
+    // m^p as c0 + c1 m + c2 m^2 + c3 m^3.
+    float power[4]{};
+    float hue[9]{};
     bool hueIsIdentity = true;
 };
 
 constexpr double kMinPower = 0.1;
 constexpr double kMaxPower = 3.0;
 
-// True when this processor runs the vector code (AVX2 and FMA).
-bool haveVectorUnit();
+// Which vector units this processor runs: AVX2 with FMA, AVX-512 (F and BW) besides, and
+// AVX-512 VBMI besides those.
+bool haveAvx2();
+bool haveAvx512();
+bool haveAvx512Vbmi();
 
-// Adjusts whole groups of 8 pixels (0xAARRGGBB words) and returns how many it did; the caller
-// adjusts the rest. Each byte is within one step of the portable code's.
-std::ptrdiff_t applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
+// Adjust every pixel (0xAARRGGBB words) in place, 8 or 16 at a time; each byte is within one
+// step of the portable code's, and the two give the same bytes.
+void applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
+void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t count);
+// Looks each pixel's red, green and blue byte up in its channel's 256-entry table (red, green,
+// blue), 16 pixels at a time; alpha is kept. The same bytes as the portable lookups.
+void applyTablesAvx512(const std::uint8_t* const tables[3], std::uint32_t* pixels,
+                       std::ptrdiff_t count);
 
 } // namespace kelvarion::colorkernels

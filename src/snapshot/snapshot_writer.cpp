@@ -1,5 +1,7 @@
 #include "snapshot/snapshot_writer.h"
 
+#include "snapshot/png_encoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -97,9 +99,7 @@ bool writePng(png_structp png, png_infop info, const QImage& picture, bool alpha
 } // namespace
 
 QByteArray SnapshotWriter::encodePng(const QImage& picture) {
-    // The sensor's noise leaves string matching next to nothing to find in a camera's picture:
-    // Huffman coding alone after the SUB filter is faster and the files are smaller.
-    return encodePng(picture, PNG_FILTER_SUB, Z_HUFFMAN_ONLY);
+    return PngEncoder::encode(picture, PngEncoder::stripsFor(picture.size()));
 }
 
 QByteArray SnapshotWriter::encodePng(const QImage& picture, int filter, int strategy) {

@@ -26,8 +26,8 @@ public:
     static constexpr int kThumbnailWidth = 80;
     static constexpr int kThumbnailHeight = 60;
     static constexpr int kThumbnailQuality = 60; // compression factor 0.6
-    // zlib level 1 with one cheap filter for every row: a snapshot is saved while the live view
-    // runs, and the files are smaller than with the costly adaptive filtering.
+    // zlib level 1 for libpng's writer, as PngEncoder writes: a snapshot is saved while the live
+    // view runs.
     static constexpr int kPngCompressionLevel = 1;
 
     // A new picture: album/base.png and thumbnails/base.jpg.
@@ -40,10 +40,10 @@ public:
     // The captured image scaled to the overlay's size with the overlay drawn over it, no alpha.
     static QImage burnInOverlay(const QImage& captured, const QImage& overlay);
 
-    // PNG bytes of the picture (RGB, or RGBA for a picture with alpha); empty when it cannot be
-    // encoded.
+    // PNG bytes of the picture (RGB, or RGBA for a picture with alpha) through PngEncoder, in
+    // strips at once for a large picture; empty when it cannot be encoded.
     static QByteArray encodePng(const QImage& picture);
-    // The same with libpng's filter flags and a zlib strategy.
+    // The same through libpng's own writer, with its filter flags and a zlib strategy.
     static QByteArray encodePng(const QImage& picture, int filter, int strategy);
     // JPEG bytes of the picture at a quality of 0 to 100; empty when it cannot be encoded.
     static QByteArray encodeJpeg(const QImage& picture, int quality);

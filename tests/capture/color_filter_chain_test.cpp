@@ -183,7 +183,7 @@ TEST(ColorFilterChain, VectorCodeFollowsThePortableCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ColorFilterChain chain(c.settings);
-        // Odd widths leave a tail of fewer than 8 pixels; the padded picture has rows with gaps.
+        // Odd widths leave tails shorter than a vector; the padded picture has rows with gaps.
         for (const QSize size : {QSize(61, 37), QSize(256, 64), QSize(7, 3)}) {
             QImage input(size, QImage::Format_ARGB32);
             for (int y = 0; y < size.height(); ++y) {
@@ -192,8 +192,10 @@ TEST(ColorFilterChain, VectorCodeFollowsThePortableCode) {
                     line[x] = static_cast<std::uint32_t>(random());
             }
             const QImage portable = chain.applied(input, ColorFilterChain::Code::Portable);
-            EXPECT_LE(worstDifference(chain.applied(input), portable), 1)
-                << size.width() << "x" << size.height();
+            const QImage avx2 = chain.applied(input, ColorFilterChain::Code::Avx2);
+            EXPECT_LE(worstDifference(avx2, portable), 1) << size.width() << "x" << size.height();
+            // The wider code is the same arithmetic, tails included.
+            EXPECT_EQ(chain.applied(input), avx2) << size.width() << "x" << size.height();
 
             std::vector<uchar> padded(std::size_t(size.height()) * (size.width() * 4 + 12));
             QImage gappy(padded.data(), size.width(), size.height(), size.width() * 4 + 12,

@@ -1,5 +1,6 @@
 #include "platform/main_thread.h"
 #include "platform/system_log.h"
+#include "snapshot/png_encoder.h"
 #include "snapshot/shutter_sound.h"
 #include "snapshot/snapshot_controller.h"
 #include "snapshot/snapshot_writer.h"
@@ -18,7 +19,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
+#include <png.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -124,43 +127,89 @@ TEST(SnapshotWriter, NamesComeFromTheTimeStampOrTheReplacedPicture) {
     EXPECT_EQ(replaced.baseName, "old.name");
 }
 
+// A picture of noise, with flat rows and every byte value at the top.
+QImage noisePicture(int width, int height, QImage::Format format, std::uint32_t seed) {
+    QImage image(width, height, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const QRgb noise = seed >> 8;
+            image.setPixel(x, y,
+                           y < 10
+                               ? qRgba(x & 255, 255 - (x & 255), 40, (x * 3) & 255)
+                               : qRgba(qRed(noise), qGreen(noise), qBlue(noise), int(seed >> 24)));
+        }
+    return image;
+}
+
+// libpng's reading, which checks every chunk's CRC and the stream's checksum, as RGBA bytes.
+QImage readWithLibpng(const QByteArray& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.constData(), std::size_t(png.size())))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    QImage read(int(image.width), int(image.height), QImage::Format_RGBA8888);
+    if (!png_image_finish_read(&image, nullptr, read.bits(), int(read.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return read;
+}
+
 TEST(SnapshotWriter, ThePngHoldsThePictureExactly) {
-    // Noise, flat areas and every byte value, with and without alpha.
-    QImage opaque(301, 77, QImage::Format_RGB32);
-    QImage translucent(64, 33, QImage::Format_ARGB32);
-    std::uint32_t seed = 5;
-    for (QImage* image : {&opaque, &translucent})
-        for (int y = 0; y < image->height(); ++y)
-            for (int x = 0; x < image->width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const QRgb noise = seed >> 8;
-                image->setPixel(
-                    x, y,
-                    y < 10 ? qRgba(x & 255, 255 - (x & 255), 40, (x * 3) & 255)
-                           : qRgba(qRed(noise), qGreen(noise), qBlue(noise), int(seed >> 24)));
-            }
+    // Noise, flat areas and every byte value, with and without alpha; rows that repeat, so the
+    // deflate data of a strip refers back into the rows before it; rows longer than deflate's
+    // window; a single row and a single pixel; and one picture large enough for several strips
+    // of its own.
+    const QImage opaque = noisePicture(301, 77, QImage::Format_RGB32, 5);
+    const QImage translucent = noisePicture(64, 33, QImage::Format_ARGB32, 6);
+    QImage repeating(301, 90, QImage::Format_RGB32);
+    for (int y = 0; y < repeating.height(); ++y)
+        std::memcpy(repeating.scanLine(y), opaque.constScanLine(10 + y % 3),
+                    std::size_t(repeating.bytesPerLine()));
+    const QImage wide = noisePicture(11000, 5, QImage::Format_RGB32, 7);
+    const QImage row = noisePicture(999, 1, QImage::Format_ARGB32, 8);
+    const QImage pixel = noisePicture(1, 1, QImage::Format_RGB32, 9);
+    QImage rgb888(20, 10, QImage::Format_RGB888);
+    rgb888.fill(QColor(10, 200, 30));
+    const QImage large = noisePicture(1600, 1200, QImage::Format_RGB32, 10);
     struct Case {
         const char* name;
         QImage picture;
         QImage expected;
     };
-    QImage rgb888(20, 10, QImage::Format_RGB888);
-    rgb888.fill(QColor(10, 200, 30));
     const Case cases[] = {
         {"opaque", opaque, opaque},
         {"alpha kept", translucent, translucent},
+        {"repeating rows", repeating, repeating},
+        {"rows beyond the window", wide, wide},
+        {"one row", row, row},
+        {"one pixel", pixel, pixel},
         {"other formats go as RGB", rgb888, rgb888.convertToFormat(QImage::Format_RGB32)},
+        {"large", large, large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray png = SnapshotWriter::encodePng(c.picture);
-        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
-        QImage read;
-        ASSERT_TRUE(read.loadFromData(png, "PNG"));
-        EXPECT_EQ(read.hasAlphaChannel(), c.expected.hasAlphaChannel());
-        EXPECT_EQ(read.convertToFormat(c.expected.format()), c.expected);
+        const QByteArray thumbnail = SnapshotWriter::encodeThumbnail(c.expected);
+        // The writer's own choice, then one strip, several, and more strips than rows.
+        for (const int strips : {0, 1, 2, 3, 100}) {
+            SCOPED_TRACE(strips);
+            if (strips > 0 && c.picture.width() * c.picture.height() > 1'000'000)
+                continue;
+            const QByteArray png = strips == 0 ? SnapshotWriter::encodePng(c.picture)
+                                               : PngEncoder::encode(c.picture, strips);
+            ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+            QImage read;
+            ASSERT_TRUE(read.loadFromData(png, "PNG"));
+            EXPECT_EQ(read.hasAlphaChannel(), c.expected.hasAlphaChannel());
+            EXPECT_EQ(read.convertToFormat(c.expected.format()), c.expected);
+            EXPECT_EQ(readWithLibpng(png).convertToFormat(c.expected.format()), c.expected);
+            EXPECT_EQ(SnapshotWriter::encodeThumbnail(read), thumbnail);
+        }
     }
     EXPECT_TRUE(SnapshotWriter::encodePng(QImage()).isEmpty());
+    EXPECT_TRUE(PngEncoder::encode(QImage(), 3).isEmpty());
 }
 
 TEST_F(SnapshotSaving, APictureItsThumbnailAndItsRecordAreMadeInOrder) {
