@@ -8,6 +8,7 @@
 #include "platform/process_state.h"
 #include "platform/scheduler.h"
 #include "support/event_loop.h"
+#include "support/pdf_pages.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -18,7 +19,6 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -31,44 +31,12 @@ using namespace kelvarion;
 
 namespace {
 
-constexpr int kDpi = 72;
+using kelvarion::testing::PdfPages;
 
-double pixels(double millimetres) {
-    return millimetres / 25.4 * kDpi;
-}
-
-// Page 1 of the PDF as pdftoppm draws it.
 QImage renderedPage(const QString& pdf) {
-    const QString base = pdf + ".page";
-    const int status =
-        QProcess::execute("pdftoppm", {"-r", QString::number(kDpi), "-png", "-singlefile", "-f",
-                                       "1", "-l", "1", pdf, base});
-    EXPECT_EQ(status, 0) << "pdftoppm (poppler-utils) failed on " << pdf.toStdString();
-    return QImage(base + ".png");
-}
-
-int pageCount(const QString& pdf) {
-    QProcess info;
-    info.start("pdfinfo", {pdf});
-    info.waitForFinished();
-    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-// The bounding box of the pixels that hold.
-QRect boundsOf(const QImage& page, const std::function<bool(QColor)>& holds) {
-    QRect bounds;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (holds(page.pixelColor(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-bool inked(QColor c) {
-    return c.red() < 200 || c.green() < 200 || c.blue() < 200;
+    const QImage page = PdfPages::firstPage(pdf);
+    EXPECT_FALSE(page.isNull()) << "pdftoppm (poppler-utils) could not draw " << pdf.toStdString();
+    return page;
 }
 
 const QColor kPictureColour(40, 90, 140);
@@ -80,9 +48,10 @@ QImage solidPicture(QSize size) {
 }
 
 void expectPlacedAt(const QImage& page, QRectF millimetres) {
-    const QRect bounds = boundsOf(page, inked);
-    const QRectF expected(pixels(millimetres.x()), pixels(millimetres.y()),
-                          pixels(millimetres.width()), pixels(millimetres.height()));
+    const QRect bounds = PdfPages::boundsOf(page, PdfPages::inked);
+    const QRectF expected(PdfPages::pixels(millimetres.x()), PdfPages::pixels(millimetres.y()),
+                          PdfPages::pixels(millimetres.width()),
+                          PdfPages::pixels(millimetres.height()));
     EXPECT_NEAR(bounds.left(), expected.left(), 1.5);
     EXPECT_NEAR(bounds.top(), expected.top(), 1.5);
     EXPECT_NEAR(bounds.right() + 1, expected.right(), 1.5);
@@ -157,11 +126,11 @@ TEST_F(PrintingTest, APictureFillsThePrintableAreaCentredOnOnePage) {
         EXPECT_EQ(panel<QPrintDialog>()->windowModality(), Qt::WindowModal);
         answerPrintPanel(true);
         EXPECT_EQ(ended_, true);
-        EXPECT_EQ(pageCount(pdf_), 1);
+        EXPECT_EQ(PdfPages::count(pdf_), 1);
         const QImage page = renderedPage(pdf_);
         const bool across = c.orientation == QPageLayout::Landscape;
-        EXPECT_NEAR(page.width(), pixels(across ? 297 : 210), 1.0);
-        EXPECT_NEAR(page.height(), pixels(across ? 210 : 297), 1.0);
+        EXPECT_NEAR(page.width(), PdfPages::pixels(across ? 297 : 210), 1.0);
+        EXPECT_NEAR(page.height(), PdfPages::pixels(across ? 210 : 297), 1.0);
         expectPlacedAt(page, c.placed);
     }
 }
@@ -198,7 +167,7 @@ TEST_F(PrintingTest, OnlyOkPrintsAndItsFitAndCentreFlagsStayForLaterPrinting) {
     ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !printer_.openPanel(); }));
     printer_.printer().setCopyCount(2);
     EXPECT_TRUE(printer_.printPicture(solidPicture({640, 480}), &window_));
-    EXPECT_EQ(pageCount(pdf_), printer_.printer().supportsMultipleCopies() ? 1 : 2);
+    EXPECT_EQ(PdfPages::count(pdf_), printer_.printer().supportsMultipleCopies() ? 1 : 2);
 }
 
 TEST_F(PrintingTest, AFileThatCannotBeWrittenIsTold) {
@@ -236,13 +205,13 @@ TEST_F(PrintingTest, AMeasurementWindowPrintsItsPictureAsStoredWithoutTheMeasure
     const QImage page = renderedPage(pdf_);
     expectPlacedAt(page, {20, 106, 170, 85});
     // The picture is one colour all over: nothing was drawn into it.
-    const QRect picture = boundsOf(page, inked).adjusted(2, 2, -2, -2);
-    EXPECT_EQ(boundsOf(page.copy(picture),
-                       [](QColor c) {
-                           return std::abs(c.red() - kPictureColour.red()) > 12 ||
-                                  std::abs(c.green() - kPictureColour.green()) > 12 ||
-                                  std::abs(c.blue() - kPictureColour.blue()) > 12;
-                       }),
+    const QRect picture = PdfPages::boundsOf(page, PdfPages::inked).adjusted(2, 2, -2, -2);
+    EXPECT_EQ(PdfPages::boundsOf(page.copy(picture),
+                                 [](QColor c) {
+                                     return std::abs(c.red() - kPictureColour.red()) > 12 ||
+                                            std::abs(c.green() - kPictureColour.green()) > 12 ||
+                                            std::abs(c.blue() - kPictureColour.blue()) > 12;
+                                 }),
               QRect());
     // The changes are still the window's.
     EXPECT_TRUE(window.hasUnsavedChanges());
