@@ -56,9 +56,14 @@ void PicturePrinter::openPanelOn(QDialog* panel, QWidget* window) {
 void PicturePrinter::runPageLayout(QWidget* window) {
     if (raiseOpenPanel())
         return;
-    auto* panel = new QPageSetupDialog(&printer(), window);
+    QPointer<QPageSetupDialog> panel = new QPageSetupDialog(&printer(), window);
     panel->setObjectName(QStringLiteral("pageLayoutPanel"));
-    openPanelOn(panel, window);
+    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    panel_ = panel.data();
+    // The toolkit hands the sheet's settings to the printer only at the end of a loop of its own
+    // (exec); a sheet that is merely opened would change nothing.
+    panel->exec();
+    delete panel.data();
 }
 
 void PicturePrinter::runPrintPanel(QWidget* window, const QString& documentName,

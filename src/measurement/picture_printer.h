@@ -27,7 +27,8 @@ QRectF fittedPictureRect(const QSizeF& picture, const QRectF& area);
 // and print panels of every window change and every print uses, and the pagination and centring
 // flags that printing a picture sets and leaves set. The picture fills the printable area (the
 // paper less its margins) as far as its aspect allows, centred. One panel is open at a time, as a
-// window-modal sheet on the window it was run for. Thread: main.
+// window-modal sheet on the window it was run for; the print panel never blocks, the page-layout
+// sheet runs in a loop of its own. Thread: main.
 class PicturePrinter : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,9 @@ public:
     QPrinter& printer();
     const Pagination& pagination() const { return pagination_; }
 
-    // The page-layout sheet on the window with the shared settings; its end does nothing more.
+    // The page-layout sheet on the window with the shared settings; it returns once the sheet has
+    // ended (the toolkit applies the sheet's settings only at the end of its own event loop), and
+    // its end does nothing more.
     void runPageLayout(QWidget* window);
     // The print panel on the window with the shared settings, the job named by the document
     // name. Only its OK prints: the pagination becomes fit and centred both ways, and the picture

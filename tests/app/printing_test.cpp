@@ -24,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace kelvarion;
 using namespace kelvarion::test;
@@ -82,6 +83,18 @@ protected:
         });
     }
     QDialog* panel() const { return controller_->printer().openPanel(); }
+    // Page Setup chosen: the window its sheet was on (it is cancelled at once), or null.
+    QWidget* pageLayoutParent() {
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, &window_, [&] {
+            if (auto* layout = qobject_cast<QPageSetupDialog*>(panel())) {
+                parent = layout->parentWidget();
+                layout->reject();
+            }
+        });
+        window_.pageSetupAction()->trigger();
+        return parent;
+    }
     // The window's unsaved-changes sheet answered: tag 0 cancels, else the row is chosen.
     void answer(MeasurementController* window, int tag, int row = 0) {
         QDialog* sheet = UnsavedChangesSheet::sheetOf(*window);
@@ -132,21 +145,13 @@ TEST_F(PrintingApplicationTest, PageSetupAndPrintAreInTheFileMenuAndFollowTheKey
     EXPECT_TRUE(spinUntil([&] { return !print->isEnabled(); }));
 
     // The main window lays out its own page; the main window prints nothing.
-    pageSetup->trigger();
-    ASSERT_NE(qobject_cast<QPageSetupDialog*>(panel()), nullptr);
-    EXPECT_EQ(panel()->parentWidget(), &window_);
-    panel()->reject();
-    ASSERT_TRUE(spinUntil([&] { return !panel(); }));
+    EXPECT_EQ(pageLayoutParent(), &window_);
     controller_->print();
     EXPECT_EQ(panel(), nullptr);
 
     // A key measurement window lays out and prints its own picture.
     ASSERT_TRUE(activate(measured->window()));
-    pageSetup->trigger();
-    ASSERT_NE(qobject_cast<QPageSetupDialog*>(panel()), nullptr);
-    EXPECT_EQ(panel()->parentWidget(), measured->window());
-    panel()->reject();
-    ASSERT_TRUE(spinUntil([&] { return !panel(); }));
+    EXPECT_EQ(pageLayoutParent(), measured->window());
     ASSERT_TRUE(activate(measured->window()));
     ASSERT_TRUE(print->isEnabled());
     print->trigger();

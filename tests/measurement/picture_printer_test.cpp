@@ -19,7 +19,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -153,21 +155,34 @@ TEST_F(PrintingTest, OnlyOkPrintsAndItsFitAndCentreFlagsStayForLaterPrinting) {
     const PicturePrinter::Pagination fitAndCentred{true, true, true, true};
     EXPECT_EQ(printer_.pagination(), fitAndCentred);
 
-    // The page-layout sheet works on the same settings, and leaves the flags as they are.
+    // The page-layout sheet works on the same settings: a page turned across there is what the
+    // next print uses. The flags stay as they are.
     ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !printer_.openPanel(); }));
+    bool answered = false;
+    QTimer::singleShot(0, &window_, [&] {
+        auto* layout = panel<QPageSetupDialog>();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->printer(), &printer_.printer());
+        EXPECT_EQ(layout->parentWidget(), &window_);
+        EXPECT_EQ(layout->windowModality(), Qt::WindowModal);
+        auto* across = layout->findChild<QRadioButton*>("landscape");
+        ASSERT_NE(across, nullptr);
+        across->click();
+        answered = true;
+        layout->accept();
+    });
     printer_.runPageLayout(&window_);
-    QPageSetupDialog* layout = panel<QPageSetupDialog>();
-    ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->printer(), &printer_.printer());
-    EXPECT_EQ(layout->parentWidget(), &window_);
-    layout->accept();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(printer_.openPanel(), nullptr);
+    EXPECT_EQ(printer_.printer().pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_EQ(printer_.pagination(), fitAndCentred);
 
     // Where the printer makes no copies itself, each copy is a page.
-    ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !printer_.openPanel(); }));
     printer_.printer().setCopyCount(2);
     EXPECT_TRUE(printer_.printPicture(solidPicture({640, 480}), &window_));
     EXPECT_EQ(PdfPages::count(pdf_), printer_.printer().supportsMultipleCopies() ? 1 : 2);
+    const QImage page = renderedPage(pdf_);
+    EXPECT_GT(page.width(), page.height());
 }
 
 TEST_F(PrintingTest, AFileThatCannotBeWrittenIsTold) {
