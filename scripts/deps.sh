@@ -9,6 +9,7 @@ kelvarion_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libyuv-dev
     ca-certificates openssl   # the update check's trusted certificates; the tests' own certificate
     desktop-file-utils librsvg2-bin
+    poppler-utils   # the printing tests read their PDF pages with pdftoppm and pdfinfo
     locales
     python3
     xvfb openbox x11-utils    # the tests on a real X server with a window manager

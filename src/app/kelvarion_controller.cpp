@@ -16,6 +16,8 @@
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
+#include "measurement/picture_printer.h"
+#include "measurement/unsaved_changes_sheet.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/pauser.h"
@@ -28,9 +30,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 
 #include <chrono>
 
@@ -73,6 +79,8 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , sharingPanels_(std::make_unique<SharingPanels>(
           SharingPanels::Services{services_.settings, services_.mailComposer})) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
+    printer_ = std::make_unique<PicturePrinter>();
+    unsavedChangesSheet_ = std::make_unique<UnsavedChangesSheet>();
     if (!services_.measurementWindows) {
         MeasurementRouter::Services routing;
         routing.imageLibrary = [this] {
@@ -91,8 +99,12 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         };
         MeasurementController::Services windows;
         windows.scheduler = services_.scheduler;
+        windows.printer = printer_.get();
+        windows.unsavedChanges = unsavedChangesSheet_.get();
         ownMeasurementWindows_ =
             std::make_unique<MeasurementWindowList>(std::move(routing), std::move(windows));
+        ownMeasurementWindows_->setQuitCancelled(
+            [this] { replyToApplicationShouldTerminate(false); });
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
     // Before any camera: every capture controller makes its movie side with these timers.
@@ -205,8 +217,14 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     connect(window->preferencesAction(), &QAction::triggered, context,
             [this] { showKelvarionPrefs(); });
     connect(window->colorsAction(), &QAction::triggered, context, [this] { openSetColors(); });
-    for (QMenu* menu : {window->viewMenu(), window->captureMenu()})
+    connect(window->pageSetupAction(), &QAction::triggered, context, [this] { runPageLayout(); });
+    connect(window->printAction(), &QAction::triggered, context, [this] { print(); });
+    for (QMenu* menu : {window->fileMenu(), window->viewMenu(), window->captureMenu()})
         connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
+    // Print follows the key window, for its shortcut in the measurement windows.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, context,
+                [this] { validateMenuItems(); });
     validateMenuItems();
 }
 
@@ -225,6 +243,33 @@ void KelvarionController::validateMenuItems() {
           kelvarionWindow->captureTimeLapseMovieAction()})
         item->setEnabled(capturing);
     kelvarionWindow->freezeAction()->setEnabled(connected && !processState().movieRecording);
+    kelvarionWindow->printAction()->setEnabled(connected && !kelvarionWindow->isActiveWindow());
+}
+
+// ---- Printing
+
+void KelvarionController::printImage(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return;
+    printer_->runPrintPanel(kelvarionWindow, file.completeBaseName(), [path] {
+        // Read only once the panel is confirmed; a file that is no picture prints an empty page.
+        QImageReader reader(path);
+        return reader.read();
+    });
+}
+
+void KelvarionController::runPageLayout() {
+    if (kelvarionWindow && kelvarionWindow->isActiveWindow()) {
+        printer_->runPageLayout(kelvarionWindow);
+        return;
+    }
+    services_.measurementWindows->runPageLayoutForKeyWindow();
+}
+
+void KelvarionController::print() {
+    // The main window prints nothing of its own.
+    services_.measurementWindows->printKeyWindow();
 }
 
 void KelvarionController::setMicroscopeStatus(int code) {

@@ -33,10 +33,12 @@ class MeasurementWindows;
 class MovieRecording;
 class Pauser;
 class PictureMovieLocation;
+class PicturePrinter;
 class PreferenceWindows;
 class RecordingActions;
 class SettingsStore;
 class SharingPanels;
+class UnsavedChangesSheet;
 class UpdateCheck;
 class UsbBus;
 
@@ -152,7 +154,16 @@ public:
     SharingPanels& sharingPanels() const { return *sharingPanels_; }
     MailComposer& mailComposer() const;
 
-    // Menu validation of the window-handling items.
+    // Printing, one picture per page with the shared print settings. printImage: a library
+    // picture (the picture grid's "PrintImage" action) through the print panel on the main
+    // window; a path without a file prints nothing. runPageLayout and print are the Page Setup
+    // and Print menu items: the main window's own page layout, or the key measurement window's.
+    void printImage(const QString& path);
+    void runPageLayout();
+    void print();
+    PicturePrinter& printer() const { return *printer_; }
+
+    // Menu validation of the window-handling and printing items.
     void validateMenuItems();
 
     // Camera search: every 2.0 s until a supported camera is found.
@@ -206,6 +217,9 @@ private:
     UserPreferences preferences_;
     std::vector<ObserverRegistration> observers_;
     std::unique_ptr<ControllerCamera> camera_;
+    // The shared print settings and the unsaved-changes sheet outlive the windows that use them.
+    std::unique_ptr<PicturePrinter> printer_;
+    std::unique_ptr<UnsavedChangesSheet> unsavedChangesSheet_;
     // The measurement windows when none were given; they go before the camera side they ask.
     std::unique_ptr<MeasurementWindowList> ownMeasurementWindows_;
     std::unique_ptr<ControllerRecordingHost> recordingHost_;

@@ -91,7 +91,12 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     columns->addWidget(side);
     setCentralWidget(central);
 
-    QMenu* fileMenu = menuBar()->addMenu(text("File"));
+    QMenu* fileMenu = fileMenu_ = menuBar()->addMenu(text("File"));
+    pageSetupAction_ = fileMenu->addAction(text("Page Setup…"));
+    printAction_ = fileMenu->addAction(text("Print…"));
+    printAction_->setShortcut(QKeySequence::Print);
+    printAction_->setShortcutContext(Qt::ApplicationShortcut);
+    fileMenu->addSeparator();
     preferencesAction_ = fileMenu->addAction(text("Preferences…"));
     preferencesAction_->setShortcut(QKeySequence::Preferences);
     preferencesAction_->setMenuRole(QAction::PreferencesRole);

@@ -47,6 +47,10 @@ public:
     // The camera menu: camera set-up adds its items here.
     QMenu* controlResolutionMenu() const { return controlResolutionMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QAction* pageSetupAction() const { return pageSetupAction_; }
+    // Its shortcut works in every window of the application: it prints the key measurement window.
+    QAction* printAction() const { return printAction_; }
     QAction* quitAction() const { return quitAction_; }
     QAction* preferencesAction() const { return preferencesAction_; }
     QAction* colorsAction() const { return colorsAction_; }
@@ -102,6 +106,9 @@ private:
     QPushButton* captureTimeLapseButton_ = nullptr;
     QMenu* controlResolutionMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* pageSetupAction_ = nullptr;
+    QAction* printAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* preferencesAction_ = nullptr;
     QAction* colorsAction_ = nullptr;

@@ -9,6 +9,11 @@ MeasurementWindowList::MeasurementWindowList(MeasurementRouter::Services routing
         auto window = std::make_unique<MeasurementController>(windows_);
         QObject::connect(window.get(), &MeasurementController::magnifyingGlassWindowRequested,
                          router_.get(), &MeasurementRouter::openMagnifyingGlassWindow);
+        QObject::connect(window.get(), &MeasurementController::pendingQuitCancelled, router_.get(),
+                         [this] {
+                             if (quitCancelled_)
+                                 quitCancelled_();
+                         });
         return window;
     };
     router_ = std::make_unique<MeasurementRouter>(std::move(routing));

@@ -4,6 +4,7 @@
 #include "measurement/measurement_controller.h"
 #include "measurement/measurement_router.h"
 
+#include <functional>
 #include <memory>
 
 namespace kelvarion {
@@ -26,6 +27,14 @@ public:
     void setCommentOverlayFactory(CommentOverlayFactory factory) {
         windows_.commentOverlay = std::move(factory);
     }
+    // What windows opened from now on save under a new name with.
+    void setMeasuredPictureSaving(MeasuredPictureSaving* saving) {
+        windows_.pictureSaving = saving;
+    }
+    // What a window that keeps unsaved changes calls to cancel the pending quit.
+    void setQuitCancelled(std::function<void()> cancelled) {
+        quitCancelled_ = std::move(cancelled);
+    }
 
     std::size_t count() const override { return router_->count(); }
     void performCloseAll() override { router_->performCloseAll(); }
@@ -38,9 +47,12 @@ public:
     void openMagnifyingGlassWindow() override { router_->openMagnifyingGlassWindow(); }
     bool leaveFullScreen() override { return router_->leaveFullScreen(); }
     void setFontOfWindowsIn(QWidget* window, const QFont& font) override;
+    void runPageLayoutForKeyWindow() override { router_->runPageLayoutForKeyWindow(); }
+    void printKeyWindow() override { router_->printKeyWindow(); }
 
 private:
     MeasurementController::Services windows_;
+    std::function<void()> quitCancelled_;
     std::unique_ptr<MeasurementRouter> router_;
 };
 

@@ -39,6 +39,9 @@ public:
     virtual bool leaveFullScreen() { return false; }
     // A font picked in the font panel for the windows shown in that window.
     virtual void setFontOfWindowsIn(QWidget*, const QFont&) {}
+    // Page Setup and Print while a measurement window is key: that window lays out or prints.
+    virtual void runPageLayoutForKeyWindow() {}
+    virtual void printKeyWindow() {}
 };
 
 } // namespace kelvarion

@@ -5,9 +5,11 @@
 
 #include "liveview/full_screen_window.h"
 #include "measurement/magnifying_glass_view.h"
+#include "measurement/measured_picture_saving.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
 #include "measurement/measurement_window_rules.h"
+#include "measurement/picture_printer.h"
 #include "measurement/unsaved_changes_question.h"
 #include "platform/atomic_file.h"
 #include "platform/font_resolver.h"
@@ -797,58 +799,100 @@ void MeasurementController::discardChangesAndClose() {
     closeWindowSoon();
 }
 
-bool MeasurementController::writeChangesBackAndClose() {
-    const QString& path = currentImageCompleFilenamePath_;
-    if (!pictureRead_) {
-        showAlert(QStringLiteral("Warning"),
-                  localizedFormat(QStringLiteral("Could not save image"), path));
-        return false;
+void MeasurementController::closeSaveAsImageWindow(int tag, int row) {
+    if (tag == 0) {
+        cancelPendingQuit();
+        return;
     }
-    const QImage burnedIn = measurementView_->image();
-    const QString extension = QFileInfo(path).suffix();
-    QByteArray bytes;
-    bool known = true;
-    if (extension == QLatin1String("png") || extension == QLatin1String("PNG"))
-        bytes = SnapshotWriter::encodePng(burnedIn);
-    else if (extension == QLatin1String("jpg") || extension == QLatin1String("JPG") ||
-             extension == QLatin1String("jpeg") || extension == QLatin1String("JPEG"))
-        bytes = SnapshotWriter::encodeJpeg(burnedIn, qRound(jpegQuality_ * 100));
-    else
-        known = false;
-    bool written = false;
-    if (known) {
-        QString error;
-        written = !bytes.isEmpty() && writeFileAtomically(path, bytes, &error);
-        if (!written) {
-            systemLogFormat("Could not write the measured picture %@: %@", path, error);
-            // Outlives the window that closes below.
-            auto* alert =
-                new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
-                                localizedString(QStringLiteral("Warning")));
-            alert->setInformativeText(
-                localizedFormat(QStringLiteral("Could not save image"), path));
-            alert->setAttribute(Qt::WA_DeleteOnClose);
-            alert->open();
-        }
+    switch (row) {
+    case 0:
+        discardChangesAndClose();
+        break;
+    case 1:
+        writeChangesBackAndClose();
+        break;
+    default:
+        saveImageAndClose();
+        break;
     }
-    writeThumbnail(burnedIn);
-    measurementView_->model().clearMarkImageAsChanged();
-    closeWindowSoon();
-    return written;
 }
 
-void MeasurementController::writeThumbnail(const QImage& burnedIn) {
-    const QString folder = processState().albumThumbnailFolder.get();
-    const QString thumbnail = QDir(folder).filePath(
-        QFileInfo(currentImageCompleFilenamePath_).completeBaseName() + QStringLiteral(".jpg"));
-    const QByteArray bytes = SnapshotWriter::encodeThumbnail(burnedIn);
-    if (folder.isEmpty() || bytes.isEmpty() || !writeFileAtomically(thumbnail, bytes))
-        systemLogFormat("Failed to create the updated image thumbnail: %@", thumbnail);
+void MeasurementController::saveImageAndClose() {
+    if (services_.pictureSaving)
+        services_.pictureSaving->saveImageAndClose(*this);
+}
+
+void MeasurementController::cancelPendingQuit() {
     if (processState().applicationTerminating())
+        emit pendingQuitCancelled();
+}
+
+bool MeasurementController::writeChangesBackAndClose() {
+    const QString& path = currentImageCompleFilenamePath_;
+    // Whatever stops the write, the file, its thumbnail and the changes stay as they are and the
+    // user can save elsewhere.
+    auto notWritten = [this, &path](const QString& reason) {
+        systemLogFormat("Could not write the measured picture %@: %@", path, reason);
+        QString informative = localizedFormat(QStringLiteral("Could not save image"), path);
+        if (!reason.isEmpty())
+            informative += QStringLiteral("\n\n") + reason;
+        showAlert(QStringLiteral("Warning"), informative);
+        cancelPendingQuit();
+        return false;
+    };
+    if (!pictureRead_)
+        return notWritten(QString());
+    const QImage burnedIn = measurementView_->image();
+    const QString extension = QFileInfo(path).suffix().toLower();
+    QByteArray bytes;
+    if (extension == QLatin1String("png"))
+        bytes = SnapshotWriter::encodePng(burnedIn);
+    else if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        bytes = SnapshotWriter::encodeJpeg(burnedIn, qRound(jpegQuality_ * 100));
+    else
+        return notWritten(localizedString(QStringLiteral("Unsupported Picture Type")));
+    QString error;
+    if (bytes.isEmpty() || !writeFileAtomically(path, bytes, &error))
+        return notWritten(error);
+    const std::optional<QString> thumbnail = writeThumbnail(burnedIn);
+    if (thumbnail && !processState().applicationTerminating())
+        postMeasurementData({{key(names::kMeasurementAction), key(names::kUpdateThumbnail)},
+                             {key(names::kMeasurementFilename), path},
+                             {key(names::kMeasurementThumbnailFilename), *thumbnail}});
+    measurementView_->model().clearMarkImageAsChanged();
+    closeWindowSoon();
+    return true;
+}
+
+std::optional<QString> MeasurementController::writeThumbnail(const QImage& burnedIn) {
+    // The picture's own album: a picture elsewhere has no thumbnail.
+    const QFileInfo picture(currentImageCompleFilenamePath_);
+    const QFileInfo folder(picture.dir().filePath(QStringLiteral("tn")));
+    if (!folder.isDir())
+        return std::nullopt;
+    const QString thumbnail =
+        QDir(folder.filePath()).filePath(picture.completeBaseName() + QStringLiteral(".jpg"));
+    const QByteArray bytes = SnapshotWriter::encodeThumbnail(burnedIn);
+    if (bytes.isEmpty() || !writeFileAtomically(thumbnail, bytes)) {
+        systemLogFormat("Failed to create the updated image thumbnail: %@", thumbnail);
+        return std::nullopt;
+    }
+    return thumbnail;
+}
+
+// ---- Printing
+
+void MeasurementController::runPageLayoutForImage() {
+    if (services_.printer)
+        services_.printer->runPageLayout(window_.get());
+}
+
+void MeasurementController::printImage() {
+    if (!services_.printer)
         return;
-    postMeasurementData({{key(names::kMeasurementAction), key(names::kUpdateThumbnail)},
-                         {key(names::kMeasurementFilename), currentImageCompleFilenamePath_},
-                         {key(names::kMeasurementThumbnailFilename), thumbnail}});
+    services_.printer->runPrintPanel(window_.get(),
+                                     QFileInfo(currentImageCompleFilenamePath_).completeBaseName(),
+                                     [picture = measurementImage_] { return picture; });
 }
 
 } // namespace kelvarion

@@ -20,9 +20,11 @@ namespace kelvarion {
 
 class FullScreenWindow;
 class MagnifyingGlassView;
+class MeasuredPictureSaving;
 class MeasurementView;
 class MeasurementWindow;
 class NotificationCenter;
+class PicturePrinter;
 class Scheduler;
 class UnsavedChangesQuestion;
 
@@ -45,6 +47,10 @@ public:
         CommentOverlayFactory commentOverlay;
         // Asked before a window with unsaved changes closes; without it the window closes.
         UnsavedChangesQuestion* unsavedChanges = nullptr;
+        // The application's shared print settings; without them the window prints nothing.
+        PicturePrinter* printer = nullptr;
+        // Saves the picture under a new name; without it that answer is not offered.
+        MeasuredPictureSaving* pictureSaving = nullptr;
     };
 
     MeasurementController();
@@ -93,6 +99,11 @@ public:
     void performClose() override;
     void setFontAttributes(const QFont& font) override;
     void updateDisplayedColors() override;
+    // The page-layout sheet with the shared print settings on this window.
+    void runPageLayoutForImage() override;
+    // The print panel on this window; its OK prints the picture as read from the file, without
+    // the measurements, drawings and texts.
+    void printImage() override;
 
     // The picture as read, its path and size; a picture that could not be read is null with
     // size 0 x 0.
@@ -150,13 +161,24 @@ public:
     bool windowShouldClose();
     void windowWillClose();
 
-    // Answers to the unsaved-changes question. Both close the window.
+    // The unsaved-changes sheet's answer: tag 0 keeps the window and its changes (and cancels a
+    // pending quit); otherwise the row: 0 discards the changes, 1 writes them back, 2 saves under
+    // a new name.
+    void closeSaveAsImageWindow(int tag, int row);
+    // Answers to the unsaved-changes question; each closes the window unless it says otherwise.
     void discardChangesAndClose();
-    // Writes the burned-in picture over its file (PNG or JPEG by the extension), rewrites its
-    // thumbnail in the current album's "tn" folder and posts "UpdateThumbnail" unless the
-    // application is quitting. False when the picture was not written; a picture that could not
-    // be read is never written over.
+    // Writes the burned-in picture over its file atomically (PNG or JPEG by the extension, in
+    // any case), rewrites its thumbnail in the "tn" folder beside the picture when there is one
+    // and posts "UpdateThumbnail" unless the application is quitting. A picture that cannot be
+    // written (an unreadable picture, another extension, a failed write) keeps its file, its
+    // thumbnail, the window and its changes: the alert tells it and a pending quit is
+    // cancelled. False then.
     bool writeChangesBackAndClose();
+    bool canSaveUnderNewName() const { return services_.pictureSaving != nullptr; }
+    // Through the save panel; the saving closes the window once it is done.
+    void saveImageAndClose();
+    // While the application quits: the quit is called off (pendingQuitCancelled).
+    void cancelPendingQuit();
     // The JPEG quality of writing back, 0 to 1.
     void setJpegQuality(double quality) { jpegQuality_ = quality; }
 
@@ -166,6 +188,8 @@ public:
 signals:
     // The user asked for the magnifier window (its menu action).
     void magnifyingGlassWindowRequested();
+    // The pending quit is to be answered no: this window keeps unsaved changes.
+    void pendingQuitCancelled();
 
 private:
     void connectControls();
@@ -189,7 +213,8 @@ private:
     void applySelectedTool();
     void enterFullScreen();
     void leaveFullScreen();
-    void writeThumbnail(const QImage& burnedIn);
+    // The thumbnail's path once written; none without a "tn" folder beside the picture.
+    std::optional<QString> writeThumbnail(const QImage& burnedIn);
     void closeWindowSoon();
     void applyWillResize();
 

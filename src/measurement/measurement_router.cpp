@@ -16,6 +16,7 @@
 #include "platform/text_format.h"
 
 #include <QFileInfo>
+#include <QWidget>
 #include <QtEndian>
 
 #include <optional>
@@ -373,6 +374,26 @@ void MeasurementRouter::setFontOfWindowsIn(QWidget* window, const QFont& font) {
     for (const auto& open : openedMeasurementWindows_)
         if (open->window() == window)
             open->setFontAttributes(font);
+}
+
+// ---- Page Setup and Print
+
+std::vector<RoutedMeasurementWindow*> MeasurementRouter::keyWindows() const {
+    std::vector<RoutedMeasurementWindow*> key;
+    for (const auto& open : openedMeasurementWindows_)
+        if (QWidget* window = open->window(); window && window->isActiveWindow())
+            key.push_back(open.get());
+    return key;
+}
+
+void MeasurementRouter::runPageLayoutForKeyWindow() {
+    for (RoutedMeasurementWindow* window : keyWindows())
+        window->runPageLayoutForImage();
+}
+
+void MeasurementRouter::printKeyWindow() {
+    for (RoutedMeasurementWindow* window : keyWindows())
+        window->printImage();
 }
 
 } // namespace kelvarion

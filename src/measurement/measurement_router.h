@@ -82,6 +82,9 @@ public:
     bool leaveFullScreen();
     // A font picked in the font panel for the windows shown in that window.
     void setFontOfWindowsIn(QWidget* window, const QFont& font);
+    // Page Setup and Print: each open window that is key lays out or prints its picture.
+    void runPageLayoutForKeyWindow();
+    void printKeyWindow();
 
     const std::vector<std::unique_ptr<RoutedMeasurementWindow>>& windows() const {
         return openedMeasurementWindows_;
@@ -99,6 +102,7 @@ signals:
 
 private:
     RoutedMeasurementWindow* windowOf(const QVariant& object) const;
+    std::vector<RoutedMeasurementWindow*> keyWindows() const;
     void updateTextComment(const QVariantMap& data);
     void updateMagnificationLevel(const QVariantMap& data);
     void updateThumbnail(const QVariantMap& data);

@@ -66,6 +66,9 @@ public:
     virtual void performClose() = 0;
     virtual void setFontAttributes(const QFont& font) = 0;
     virtual void updateDisplayedColors() = 0;
+    // Page Setup and Print while this window is key.
+    virtual void runPageLayoutForImage() = 0;
+    virtual void printImage() = 0;
 };
 
 } // namespace kelvarion

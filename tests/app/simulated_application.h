@@ -12,6 +12,8 @@
 #include "sim/simulated_usb_bus.h"
 #include "sim/synthetic_capture_device_provider.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace kelvarion::test {
@@ -22,6 +24,9 @@ class SimulatedApplicationTest : public TemporaryHomeTest {
 protected:
     ~SimulatedApplicationTest() override {
         controller_.reset();
+        // Windows released at the end of a test go now, while the clock they were made with is
+        // still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mainthread::resetQuitting();
     }
 

@@ -4,11 +4,13 @@
 // writing back.
 #include "library/image_clips_data_manager.h"
 #include "measurement/magnifying_glass_view.h"
+#include "measurement/measured_picture_saving.h"
 #include "measurement/measurement_controller.h"
 #include "measurement/measurement_router.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
 #include "measurement/unsaved_changes_question.h"
+#include "measurement/unsaved_changes_sheet.h"
 #include "measurement_test_support.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -16,9 +18,11 @@
 #include "platform/scheduler.h"
 #include "platform/strings_table.h"
 #include "support/event_loop.h"
+#include "support/tiny_disk.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 using namespace kelvarion;
@@ -57,6 +62,11 @@ QString text(const char* key) {
 QVariantMap calibration(const QString& title, float offset) {
     return {{key(names::kCalibrationTitle), title},
             {key(names::kCalibrationAdjustedMag), QVariant::fromValue(offset)}};
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class Question final : public UnsavedChangesQuestion {
@@ -98,7 +108,10 @@ protected:
         s.mainScreenFrame = [this] {
             return screen_;
         };
-        s.unsavedChanges = question_ ? &*question_ : nullptr;
+        s.unsavedChanges = sheet_      ? static_cast<UnsavedChangesQuestion*>(&*sheet_)
+                           : question_ ? &*question_
+                                       : nullptr;
+        s.pictureSaving = saving_;
         return s;
     }
     // The set-up of the routing, for a camera of the product ID.
@@ -167,6 +180,8 @@ protected:
     NotificationCenter center_;
     std::optional<QRect> screen_ = QRect(0, 0, 2560, 1440);
     std::optional<Question> question_;
+    std::optional<UnsavedChangesSheet> sheet_;
+    MeasuredPictureSaving* saving_ = nullptr;
     QVariantList calibrations_;
     std::vector<QVariantMap> posted_;
     std::vector<QVariant> released_;
@@ -624,18 +639,20 @@ TEST_F(MeasurementWindowTest, ClosingAsksAboutChangesAndWritesThemBack) {
     question_.emplace();
     struct Case {
         const char* name;
-        const char* format; // as the file is written back, or none
+        const char* format; // as the file is written back
     };
-    for (const Case& c : {Case{"m.png", "PNG"}, Case{"m.jpeg", "JPEG"}, Case{"m.tif", nullptr}}) {
+    // The extension decides the format, in any case.
+    for (const Case& c : {Case{"m.png", "PNG"}, Case{"m.Png", "PNG"}, Case{"m.jpeg", "JPEG"},
+                          Case{"m.Jpeg", "JPEG"}, Case{"m.JPG", "JPEG"}}) {
         SCOPED_TRACE(c.name);
         posted_.clear();
         released_.clear();
         question_->asked.clear();
-        const QString path = picture(c.name, {640, 480}, c.format ? c.format : "PNG");
-        const QByteArray original = [&] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QString thumbnail = album_ + "/tn/m.jpg";
+        QFile::remove(thumbnail);
+        // Written as the other format, so that the bytes tell which format the write chose.
+        const QString path =
+            picture(c.name, {640, 480}, c.format == QByteArray("PNG") ? "JPEG" : "PNG");
         MeasurementController& window = open(path);
         MeasurementModel& model = window.measurementView()->model();
         model.setTextLabelString(QString("XXXXXXXX"));
@@ -645,18 +662,15 @@ TEST_F(MeasurementWindowTest, ClosingAsksAboutChangesAndWritesThemBack) {
         EXPECT_TRUE(window.measurementWindow()->isVisible());
         EXPECT_TRUE(released_.empty());
 
-        EXPECT_EQ(window.writeChangesBackAndClose(), c.format != nullptr);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray now = f.readAll();
-        if (c.format) {
-            EXPECT_NE(now, original);
-            EXPECT_EQ(QImage::fromData(now).size(), QSize(640, 480));
-            EXPECT_TRUE(now.startsWith(c.format == QByteArray("PNG") ? "\x89PNG" : "\xFF\xD8"));
-        } else {
-            EXPECT_EQ(now, original);
+        EXPECT_TRUE(window.writeChangesBackAndClose());
+        const QByteArray now = bytesOf(path);
+        EXPECT_TRUE(now.startsWith(c.format == QByteArray("PNG") ? "\x89PNG" : "\xFF\xD8"));
+        const QImage written = QImage::fromData(now);
+        EXPECT_EQ(written.size(), QSize(640, 480));
+        if (c.format == QByteArray("PNG")) {
+            EXPECT_EQ(written, window.measurementView()->image().convertToFormat(written.format()))
+                << "the file holds the burned-in picture";
         }
-        const QString thumbnail = album_ + "/tn/m.jpg";
         EXPECT_EQ(QImage(thumbnail).size(), QSize(80, 60));
         EXPECT_EQ(lastPosted(names::kUpdateThumbnail),
                   (QVariantMap{{key(names::kMeasurementAction), key(names::kUpdateThumbnail)},
@@ -672,28 +686,180 @@ TEST_F(MeasurementWindowTest, ClosingAsksAboutChangesAndWritesThemBack) {
     processState().quitting = true;
     MeasurementController& window = open(picture("q.png", {640, 480}));
     window.measurementView()->model().setDrawTimestamp(true);
-    window.writeChangesBackAndClose();
+    EXPECT_TRUE(window.writeChangesBackAndClose());
     EXPECT_EQ(postedCount(names::kUpdateThumbnail), 0);
 }
 
-TEST_F(MeasurementWindowTest, AFailedWriteBackIsToldAfterTheWindowHasClosed) {
-    const QString folder = QDir(folder_.path()).filePath("Gone");
-    QDir().mkpath(folder);
-    const QString path = folder + "/m.png";
-    ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(path));
-    MeasurementController& window = open(path);
+TEST_F(MeasurementWindowTest, TheThumbnailGoesBesideThePictureOrNowhere) {
+    struct Case {
+        const char* folder;
+        bool hasThumbnails;
+    };
+    for (const Case& c : {Case{"Other", true}, Case{"Loose", false}}) {
+        SCOPED_TRACE(c.folder);
+        posted_.clear();
+        released_.clear();
+        const QString folder = QDir(folder_.path()).filePath(c.folder);
+        QDir().mkpath(c.hasThumbnails ? folder + "/tn" : folder);
+        const QString path = folder + "/p.png";
+        ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(path));
+        MeasurementController& window = open(path);
+        window.measurementView()->model().setDrawTimestamp(true);
+        EXPECT_TRUE(window.writeChangesBackAndClose());
+        EXPECT_FALSE(QFile::exists(album_ + "/tn/p.jpg")) << "not the current album's";
+        EXPECT_EQ(QFile::exists(folder + "/tn/p.jpg"), c.hasThumbnails);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"p.png"});
+        EXPECT_EQ(lastPosted(names::kUpdateThumbnail)
+                      .value(key(names::kMeasurementThumbnailFilename))
+                      .toString(),
+                  c.hasThumbnails ? folder + "/tn/p.jpg" : QString());
+        ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !released_.empty(); }));
+    }
+}
+
+TEST_F(MeasurementWindowTest, AWriteBackThatCannotBeMadeKeepsTheFileTheWindowAndItsChanges) {
+    kelvarion::testing::TinyDisk disk("64k");
+    enum class Fault { UnknownExtension, FullDisk, FolderGone };
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool quitting;
+    };
+    for (const Case& c :
+         {Case{"another extension", Fault::UnknownExtension, false},
+          Case{"a full disk, while quitting", Fault::FullDisk, true},
+          Case{"a folder that has gone, while quitting", Fault::FolderGone, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.fault == Fault::FullDisk && !disk.available()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": mounting a tmpfs needs root\n";
+            continue;
+        }
+        processState().quitting = c.quitting;
+        posted_.clear();
+        released_.clear();
+        QString folder = album_;
+        if (c.fault == Fault::FullDisk)
+            folder = disk.path();
+        else if (c.fault == Fault::FolderGone)
+            folder = QDir(folder_.path()).filePath("Gone");
+        QDir().mkpath(folder + "/tn");
+        const QString path = folder + (c.fault == Fault::UnknownExtension ? "/m.tif" : "/m.png");
+        ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(path, "PNG"));
+        ASSERT_TRUE(QImage(80, 60, QImage::Format_RGB32).save(folder + "/tn/m.jpg", "JPEG"));
+        const QByteArray original = bytesOf(path);
+        const QByteArray originalThumbnail = bytesOf(folder + "/tn/m.jpg");
+        MeasurementController& window = open(path);
+        int cancelled = 0;
+        QObject::connect(&window, &MeasurementController::pendingQuitCancelled,
+                         [&] { ++cancelled; });
+        window.measurementView()->model().setDrawTimestamp(true);
+        if (c.fault == Fault::FullDisk) {
+            disk.fill();
+        } else if (c.fault == Fault::FolderGone) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+
+        EXPECT_FALSE(window.writeChangesBackAndClose());
+        QMessageBox* alert = window.currentAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->parentWidget(), window.measurementWindow());
+        EXPECT_TRUE(alert->informativeText().contains(path));
+        answerAlert();
+        if (c.fault != Fault::FolderGone) {
+            EXPECT_EQ(bytesOf(path), original) << "the picture is whole";
+            EXPECT_EQ(bytesOf(folder + "/tn/m.jpg"), originalThumbnail);
+        }
+        EXPECT_EQ(postedCount(names::kUpdateThumbnail), 0);
+        EXPECT_TRUE(window.hasUnsavedChanges());
+        EXPECT_EQ(cancelled, c.quitting ? 1 : 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.measurementWindow()->isVisible());
+        EXPECT_TRUE(released_.empty());
+        if (c.fault == Fault::FullDisk)
+            disk.makeRoom();
+    }
+}
+
+TEST_F(MeasurementWindowTest, TheUnsavedChangesSheetAsAnswered) {
+    struct FakeSaving final : MeasuredPictureSaving {
+        void saveImageAndClose(MeasurementController& window) override { asked.push_back(&window); }
+        std::vector<MeasurementController*> asked;
+    };
+    FakeSaving saving;
+    sheet_.emplace();
+    enum Answer { Cancel = -1, Discard = 0, WriteBack = 1, SaveAs = 2 };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool quitting;
+        bool saving;
+        bool closes;
+    };
+    for (const Case& c : {Case{"cancel", Cancel, false, false, false},
+                          Case{"cancel while quitting", Cancel, true, false, false},
+                          Case{"close without saving", Discard, true, false, true},
+                          Case{"write back", WriteBack, false, false, true},
+                          Case{"save as", SaveAs, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        processState().quitting = c.quitting;
+        saving_ = c.saving ? &saving : nullptr;
+        saving.asked.clear();
+        posted_.clear();
+        released_.clear();
+        const QString path = picture("s.png", {640, 480});
+        const QByteArray original = bytesOf(path);
+        MeasurementController& window = open(path);
+        int cancelled = 0;
+        QObject::connect(&window, &MeasurementController::pendingQuitCancelled,
+                         [&] { ++cancelled; });
+        window.measurementView()->model().setDrawTimestamp(true);
+        window.performClose();
+        QDialog* sheet = UnsavedChangesSheet::sheetOf(window);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        // Asked again, the same sheet.
+        window.performClose();
+        EXPECT_EQ(UnsavedChangesSheet::sheetOf(window), sheet);
+        EXPECT_EQ(window.measurementWindow()->findChildren<QDialog*>("saveAsImageWindow").size(),
+                  1);
+        QButtonGroup* options = UnsavedChangesSheet::optionsOf(sheet);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->checkedId(), WriteBack);
+        EXPECT_EQ(options->button(SaveAs)->isEnabled(), c.saving);
+
+        if (c.answer == Cancel) {
+            clickSheet(sheet, UnsavedChangesSheet::kCancelTag);
+        } else {
+            options->button(c.answer)->click();
+            clickSheet(sheet, UnsavedChangesSheet::kConfirmTag);
+        }
+        ASSERT_TRUE(kelvarion::testing::runEventsUntil(
+            [&] { return !UnsavedChangesSheet::sheetOf(window); }));
+        EXPECT_EQ(cancelled, c.answer == Cancel && c.quitting ? 1 : 0);
+        EXPECT_EQ(saving.asked, c.answer == SaveAs ? std::vector<MeasurementController*>{&window}
+                                                   : std::vector<MeasurementController*>{});
+        EXPECT_EQ(bytesOf(path) != original, c.answer == WriteBack);
+        EXPECT_EQ(window.hasUnsavedChanges(), !c.closes);
+        if (c.closes) {
+            ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !released_.empty(); }));
+        }
+        EXPECT_EQ(window.measurementWindow()->isVisible(), !c.closes);
+        EXPECT_EQ(postedCount(names::kUpdateThumbnail), c.answer == WriteBack ? 1 : 0);
+    }
+    // Esc cancels.
+    processState().quitting = true;
+    MeasurementController& window = open(picture("e.png", {640, 480}));
+    int cancelled = 0;
+    QObject::connect(&window, &MeasurementController::pendingQuitCancelled, [&] { ++cancelled; });
     window.measurementView()->model().setDrawTimestamp(true);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    EXPECT_FALSE(window.writeChangesBackAndClose());
-    ASSERT_TRUE(kelvarion::testing::runEventsUntil([&] { return !released_.empty(); }));
-    // The warning is no sheet of the window that has gone: the user still sees it.
-    QMessageBox* told = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            told = box;
-    ASSERT_NE(told, nullptr);
-    EXPECT_TRUE(told->informativeText().contains(path));
-    delete told;
+    window.performClose();
+    ASSERT_NE(UnsavedChangesSheet::sheetOf(window), nullptr);
+    UnsavedChangesSheet::sheetOf(window)->reject();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(window.hasUnsavedChanges());
+    EXPECT_TRUE(window.measurementWindow()->isVisible());
 }
 
 TEST_F(MeasurementWindowTest, AWindowWithoutChangesClosesAtOnceAndTellsTheMagnifierWhenMain) {

@@ -118,6 +118,8 @@ public:
         log_ << fileName + ":setFontAttributes(" + QString::number(f.pixelSize()) + ")";
     }
     void updateDisplayedColors() override { log_ << "updateDisplayedColors"; }
+    void runPageLayoutForImage() override { log_ << fileName + ":runPageLayoutForImage"; }
+    void printImage() override { log_ << fileName + ":printImage"; }
 
     QString fileName;
     QWidget* windowWidget = nullptr;

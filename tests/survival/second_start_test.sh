@@ -48,11 +48,24 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent QT_QPA_PLATFORM=xcb
 unset XDG_CONFIG_DIRS WAYLAND_DISPLAY
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+# A display no one else uses: neither its lock file nor its socket exists, and the server that
+# takes it names this one's process in its lock file.
+display=""
+for _ in $(seq 1 20); do
+    n=$((200 + RANDOM % 700))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    server=$!
+    ours() { [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ] && xdpyinfo -display ":$n"; }
+    if within 10 ours >/dev/null 2>&1; then
+        display=":$n"
+        pids+=("$server")
+        break
+    fi
+    kill "$server" 2>/dev/null || true
+done
+[ -n "$display" ] || { echo "no X server could be started" >&2; exit 2; }
 export DISPLAY="$display"
-within 10 xdpyinfo >/dev/null 2>&1
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 within 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window
