@@ -29,10 +29,12 @@ class LiveViewWindowHandler;
 class MeasurementWindows;
 class MovieRecording;
 class Pauser;
+class PictureAlbums;
 class PictureMovieLocation;
 class PreferenceWindows;
 class RecordingActions;
 class SettingsStore;
+class ThumbnailGridController;
 class UpdateCheck;
 class UsbBus;
 
@@ -134,6 +136,13 @@ public:
     PreferenceWindows& preferenceWindows() const { return *preferenceWindows_; }
     // The handling of a changed pictures root or movies folder.
     PictureMovieLocation& pictureMovieLocation() const { return *pictureMovieLocation_; }
+    // The thumbnail grids' filling and the albums.
+    ThumbnailGridController& grids() const { return *grids_; }
+    PictureAlbums& albums() const { return *albums_; }
+
+    // The grids' double actions, on their selected cells.
+    void openImageClipInMeasurementWindow();
+    void openMovieClipWithAnotherApplication();
 
     // Menu validation of the window-handling items.
     void validateMenuItems();
@@ -179,6 +188,9 @@ signals:
 private:
     void setMicroscopeStatus(int code);
     void loadThumbnails();
+    void connectGrids();
+    // "Changed Picture Movie Location Notification": the grid's part of the change.
+    void reloadGridForNewLocation(bool pictures);
     void startCameraSetUp();
     void addSwitchVideoInputMenu();
     void shutdownAV();
@@ -194,6 +206,8 @@ private:
     std::unique_ptr<LiveViewWindowHandler> windowHandler_;
     std::unique_ptr<PreferenceWindows> preferenceWindows_;
     std::unique_ptr<PictureMovieLocation> pictureMovieLocation_;
+    std::unique_ptr<ThumbnailGridController> grids_;
+    std::unique_ptr<PictureAlbums> albums_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

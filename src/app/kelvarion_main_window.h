@@ -5,20 +5,28 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
+class QTabWidget;
 class QTimer;
 
 namespace kelvarion {
 
 class KelvarionDrawView;
+class KelvarionMovieClipsMatrix;
+class KelvarionSnapshotClipsMatrix;
 
-// The main window: the live view, the capture and lighting buttons, the camera name, video size,
-// magnification and zoom texts, the status line, and the menus. Closing it asks the application
-// to quit; the window itself never closes on its own. The live view sits in an area of its own
-// without a layout: the area only stretches the view's height, the window handling sets its
-// width to the camera's ratio. Esc posts "Stop Recording Movie Notification". Thread: main.
+// The main window: the live view with the capture and lighting buttons and the status line below
+// it (the camera name, video size, magnification and zoom texts beside the status), and beside
+// them the thumbnail tabs: the picture grid of the current album under the album popup, and the
+// movie grid. Closing it asks the application to quit; the window itself never closes on its
+// own. The live view sits in a black area of its own without a layout, which the window handling
+// fills with the whole picture at the camera's ratio; every part of the window can shrink, so the
+// window fits a small or scaled screen. Esc posts "Stop Recording Movie Notification"; Delete and
+// Backspace go to the grid of the tab shown. Thread: main.
 class KelvarionMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -44,6 +52,10 @@ public:
     QPushButton* snapshotButton() const { return snapshotButton_; }
     QPushButton* captureRealTimeVideoButton() const { return captureRealTimeVideoButton_; }
     QPushButton* captureTimeLapseButton() const { return captureTimeLapseButton_; }
+    KelvarionSnapshotClipsMatrix* snapshotClipsMatrix() const { return snapshotClipsMatrix_; }
+    KelvarionMovieClipsMatrix* movieClipsMatrix() const { return movieClipsMatrix_; }
+    QComboBox* pictureAlbumPopupButton() const { return pictureAlbumPopupButton_; }
+    QTabWidget* thumbnailTabs() const { return thumbnailTabs_; }
     // The camera menu: camera set-up adds its items here.
     QMenu* controlResolutionMenu() const { return controlResolutionMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
@@ -76,6 +88,8 @@ signals:
     // windowDidResize: (the live view's area has its new size) and windowDidMove:.
     void liveViewAreaResized();
     void moved();
+    // The thumbnail tabs show the tab at index (0 pictures, 1 movies).
+    void thumbnailTabChanged(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +114,10 @@ private:
     QPushButton* snapshotButton_ = nullptr;
     QPushButton* captureRealTimeVideoButton_ = nullptr;
     QPushButton* captureTimeLapseButton_ = nullptr;
+    KelvarionSnapshotClipsMatrix* snapshotClipsMatrix_ = nullptr;
+    KelvarionMovieClipsMatrix* movieClipsMatrix_ = nullptr;
+    QComboBox* pictureAlbumPopupButton_ = nullptr;
+    QTabWidget* thumbnailTabs_ = nullptr;
     QMenu* controlResolutionMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QAction* quitAction_ = nullptr;

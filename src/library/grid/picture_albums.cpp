@@ -248,14 +248,19 @@ void PictureAlbums::movePicturesToDefaultFolderWithMessage(bool withMessage) {
         root.isEmpty()
             ? QStringList()
             : QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList loose;
+    for (const QString& entry : entries) {
+        const QString suffix = QFileInfo(entry).suffix().toLower();
+        if (suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png" ||
+            entry == QLatin1String(kThumbnailFolder))
+            loose.append(entry);
+    }
+    // The sheet only when there is something to move.
+    withMessage = withMessage && !loose.isEmpty();
     if (withMessage && grids_)
         grids_->showThumbnailMessageWindow();
     const QString defaultAlbum = joined(root, latin(kDefaultAlbum));
-    for (const QString& entry : entries) {
-        const QString suffix = QFileInfo(entry).suffix().toLower();
-        const bool picture = suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png";
-        if (!picture && entry != QLatin1String(kThumbnailFolder))
-            continue;
+    for (const QString& entry : loose) {
         int code = 0;
         QString description;
         if (!clipfiles::moveWithoutReplacing(joined(root, entry), joined(defaultAlbum, entry),

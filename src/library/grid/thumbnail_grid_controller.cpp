@@ -459,7 +459,11 @@ void ThumbnailGridController::showThumbnailMessageWindow() {
 void ThumbnailGridController::closeThumbnailMessageWindow() {
     if (sheet_) {
         sheet_->stopIndicator();
+        const bool wasActive = sheet_->isActiveWindow();
         sheet_->hide();
+        // The window the sheet was on is the one in front again.
+        if (wasActive && sheetWindow_)
+            sheetWindow_->activateWindow();
     }
     if (albumPopup_)
         albumPopup_->setEnabled(true);
