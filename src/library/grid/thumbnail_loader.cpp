@@ -1,14 +1,10 @@
 #include "library/grid/thumbnail_loader.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
-#include <vector>
 
 namespace kelvarion {
 
@@ -36,30 +32,62 @@ QString baseNameOf(const QString& name) {
 }
 } // namespace
 
+int ThumbnailLoader::compareLikeFileManager(QStringView a, QStringView b) {
+    const auto isDigit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Digit runs by value: without leading zeros, the longer run is the larger number.
+            qsizetype startA = i;
+            qsizetype startB = j;
+            while (startA < a.size() && a[startA] == u'0')
+                ++startA;
+            while (startB < b.size() && b[startB] == u'0')
+                ++startB;
+            qsizetype endA = startA;
+            qsizetype endB = startB;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB ? -1 : 1;
+            const int digits =
+                a.sliced(startA, endA - startA).compare(b.sliced(startB, endB - startB));
+            if (digits != 0)
+                return digits;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        qsizetype endA = i;
+        qsizetype endB = j;
+        while (endA < a.size() && !isDigit(a[endA]))
+            ++endA;
+        while (endB < b.size() && !isDigit(b[endB]))
+            ++endB;
+        const int text = a.sliced(i, endA - i).compare(b.sliced(j, endB - j), Qt::CaseInsensitive);
+        if (text != 0)
+            return text;
+        i = endA;
+        j = endB;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
 void ThumbnailLoader::sortLikeFileManager(QStringList& paths) {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Sort keys once per name: comparing keys is a byte compare, a collator call is not.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        keys.push_back(collator.sortKey(path));
-    std::vector<qsizetype> order(static_cast<std::size_t>(paths.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byKey =
-            keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
-        if (byKey != 0)
-            return byKey < 0;
-        // Names the collator holds equal ("a.png", "A.png") keep one order on every run.
-        return paths[a] < paths[b];
+    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        const int order = compareLikeFileManager(a, b);
+        // Names that compare equal ("a.png", "A.png", "a01", "a1") keep one order on every run.
+        return order != 0 ? order < 0 : a < b;
     });
-    QStringList sorted;
-    sorted.reserve(paths.size());
-    for (qsizetype index : order)
-        sorted.append(paths[index]);
-    paths.swap(sorted);
 }
 
 std::optional<QStringList>

@@ -30,7 +30,9 @@ public:
     std::optional<QVector<MovieEntry>>
     addExisitngMovieThumbnailsToClipMatrix(const QString& folder, const QString& thumbnailFolder);
 
-    // The file manager's order of names: case-insensitive, digit runs by their value.
+    // The file manager's order of names: case-insensitive, digit runs by their value; the same
+    // in every locale.
+    static int compareLikeFileManager(QStringView a, QStringView b);
     static void sortLikeFileManager(QStringList& paths);
 
 private:
