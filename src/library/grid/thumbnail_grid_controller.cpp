@@ -229,10 +229,11 @@ void ThumbnailGridController::loadThumbnails(const std::function<void()>& handOv
     const int pictureGeneration = pictureGeneration_.load();
     const int movieGeneration = movieGeneration_.load();
     ThumbnailLoader loader;
-    if (const auto pictures =
-            loader.addExisitngPictureThumbnailsToClipMatrix(state_.currentAlbumFolder.get())) {
-        if (scanHook_)
-            scanHook_();
+    const auto pictures =
+        loader.addExisitngPictureThumbnailsToClipMatrix(state_.currentAlbumFolder.get());
+    if (scanHook_)
+        scanHook_();
+    if (pictures) {
         handOverPictures(Grid::Pictures, pictureGeneration, *pictures,
                          static_cast<int>(pictures->size()), stopping_);
     }
@@ -270,21 +271,23 @@ void ThumbnailGridController::startReload(Grid grid) {
     queue(grid, [this, grid, generation, folder, thumbnails](const std::atomic<bool>& cancelled) {
         ThumbnailLoader loader;
         if (grid == Grid::Pictures) {
-            if (const auto pictures = loader.addExisitngPictureThumbnailsToClipMatrix(folder)) {
-                if (scanHook_)
-                    scanHook_();
-                handOverPictures(grid, generation, *pictures, static_cast<int>(pictures->size()),
-                                 cancelled);
-            }
-        } else if (const auto movies =
-                       loader.addExisitngMovieThumbnailsToClipMatrix(folder, thumbnails)) {
+            const auto pictures = loader.addExisitngPictureThumbnailsToClipMatrix(folder);
             if (scanHook_)
                 scanHook_();
-            QStringList paths;
-            QStringList thumbnailPaths;
-            splitMovies(*movies, &paths, &thumbnailPaths);
-            handOverMovies(generation, paths, thumbnailPaths, static_cast<int>(paths.size()),
-                           cancelled);
+            if (pictures)
+                handOverPictures(grid, generation, *pictures, static_cast<int>(pictures->size()),
+                                 cancelled);
+        } else {
+            const auto movies = loader.addExisitngMovieThumbnailsToClipMatrix(folder, thumbnails);
+            if (scanHook_)
+                scanHook_();
+            if (movies) {
+                QStringList paths;
+                QStringList thumbnailPaths;
+                splitMovies(*movies, &paths, &thumbnailPaths);
+                handOverMovies(generation, paths, thumbnailPaths, static_cast<int>(paths.size()),
+                               cancelled);
+            }
         }
         if (cancelled)
             return;
