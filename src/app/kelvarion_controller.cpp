@@ -315,12 +315,11 @@ void KelvarionController::startLookingForMicroscope(bool start) {
 void KelvarionController::loadThumbnails() {
     // Thread: start-up thumbnail thread. It only lists folders and hands the grids' cells over;
     // the quit stops the grids' fills first, then joins it.
-    grids_->loadThumbnails([this] {
-        if (services_.thumbnailLoadHook)
-            services_.thumbnailLoadHook();
-        // Dropped if the controller is gone by then (it joins this thread before it goes).
-        mainthread::runOnMain(this, [this] { loadThumbnailsCompleted(); });
-    });
+    if (services_.thumbnailLoadHook)
+        services_.thumbnailLoadHook();
+    // Its last steps run on the main thread after the cells: the libraries open, the camera
+    // search begins. They go with the grids' controller, which this controller owns.
+    grids_->loadThumbnails([this] { loadThumbnailsCompleted(); });
 }
 
 void KelvarionController::connectGrids() {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
+#include <QTimer>
 
 namespace kelvarion {
 
@@ -71,9 +72,33 @@ bool ThumbnailGridController::current(Grid grid, int generation) const {
     return !stopping_ && value.load() == generation;
 }
 
-void ThumbnailGridController::onMain(std::function<void()> task) {
+void ThumbnailGridController::onMain(std::function<void()> step) {
     // Whoever hands over here is joined before this object goes: the guard is still valid.
-    mainthread::runOnMain(guard_, std::move(task));
+    mainthread::runOnMain(guard_, [this, step = std::move(step)]() mutable {
+        steps_.push_back(std::move(step));
+        if (drainScheduled_)
+            return;
+        drainScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { drain(); });
+    });
+}
+
+void ThumbnailGridController::drain() {
+    // Tens of thousands of cells arrive at once: they go in a few milliseconds at a time, and the
+    // window paints and answers in between.
+    drainScheduled_ = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!steps_.empty()) {
+        std::function<void()> step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+        if (std::chrono::steady_clock::now() - start >= kPassBudget)
+            break;
+    }
+    if (!steps_.empty() && !drainScheduled_) {
+        drainScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { drain(); });
+    }
 }
 
 // ---- Cells
@@ -222,7 +247,7 @@ void splitMovies(const QVector<ThumbnailLoader::MovieEntry>& entries, QStringLis
 }
 } // namespace
 
-void ThumbnailGridController::loadThumbnails(const std::function<void()>& handOverCompleted) {
+void ThumbnailGridController::loadThumbnails(std::function<void()> completedOnMain) {
     // Thread: the start-up thumbnail thread.
     if (albumNamesLoader_)
         albumNamesLoader_();
@@ -246,8 +271,8 @@ void ThumbnailGridController::loadThumbnails(const std::function<void()>& handOv
                        stopping_);
     }
     onMain([this] { clearStatusMessageText(); });
-    if (handOverCompleted)
-        handOverCompleted();
+    if (completedOnMain)
+        onMain(std::move(completedOnMain));
     onMain([this] {
         selectLastMovieRowAndColumn();
         selectLastImageRowAndColumn();

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,6 +38,8 @@ class ThumbnailGridController : public QObject {
 public:
     // Folder entries handed to the main thread in one step.
     static constexpr int kHandOverChunk = 256;
+    // The main thread takes the fills' steps for at most this long before the event loop runs.
+    static constexpr std::chrono::milliseconds kPassBudget{8};
 
     explicit ThumbnailGridController(ProcessState& state = processState(),
                                      QObject* parent = nullptr);
@@ -77,9 +80,9 @@ public:
     // ---- Fills
     // The start-up load's body, run on the controller's start-up thread: the album names, every
     // picture of the current album, every movie, then, in order on the main thread: the status
-    // cleared, handOverCompleted's hand-over (loadThumbnailsCompleted), the last movie and the last
-    // picture selected.
-    void loadThumbnails(const std::function<void()>& handOverCompleted);
+    // cleared, completedOnMain (loadThumbnailsCompleted), the last movie and the last picture
+    // selected.
+    void loadThumbnails(std::function<void()> completedOnMain);
     void reloadPictureThumbnails();
     void reloadMovieThumbnails();
     // After a deletion or a move: the folder's clips that follow the anchor cell (the last cell
@@ -136,7 +139,9 @@ private:
     bool current(Grid grid, int generation) const;
     void queue(Grid grid, std::function<void(const std::atomic<bool>&)> run);
     void runWorker();
-    void onMain(std::function<void()> task);
+    // Any thread: a step of a fill, run on the main thread after the ones handed over before it.
+    void onMain(std::function<void()> step);
+    void drain();
     // Hand-overs of one fill, in steps of kHandOverChunk: number is the 1-based count of the first
     // entry, shown every tenth with total.
     void handOverPictures(Grid grid, int generation, const QStringList& paths, int total,
@@ -156,6 +161,10 @@ private:
     std::function<bool()> replacePictureMode_;
     std::function<void()> scanHook_;
     QPointer<QObject> guard_;
+
+    // Main thread: the fills' steps not yet run.
+    std::deque<std::function<void()>> steps_;
+    bool drainScheduled_ = false;
 
     std::atomic<int> pictureGeneration_{0};
     std::atomic<int> movieGeneration_{0};

@@ -1,6 +1,7 @@
 #include "library/grid/thumbnail_loader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -14,7 +15,14 @@ QStringList listFiles(const QString& folder, bool* listed) {
     *listed = !folder.isEmpty() && dir.exists() && dir.isReadable();
     if (!*listed)
         return {};
-    return dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Names only: a listing of tens of thousands keeps no file information beside them.
+    QStringList names;
+    QDirIterator entries(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    return names;
 }
 
 QString joined(const QString& folder, const QString& name) {
@@ -107,10 +115,15 @@ bool ThumbnailLoader::buildCompleteImagePaths() {
     static const QSet<QString> kExtensions{QStringLiteral("jpg"),  QStringLiteral("JPG"),
                                            QStringLiteral("jpeg"), QStringLiteral("JPEG"),
                                            QStringLiteral("png"),  QStringLiteral("PNG")};
+    QStringList pictures;
     for (const QString& name : pictureDirectoryContents_)
         if (kExtensions.contains(extensionOf(name)) && name != QLatin1String("tn"))
-            pictureAbsoluteFilenames_.append(joined(picturePathDirectory_, name));
-    sortLikeFileManager(pictureAbsoluteFilenames_);
+            pictures.append(name);
+    // One folder: the names decide the order.
+    sortLikeFileManager(pictures);
+    pictureAbsoluteFilenames_.reserve(pictures.size());
+    for (const QString& name : pictures)
+        pictureAbsoluteFilenames_.append(joined(picturePathDirectory_, name));
     return !pictureAbsoluteFilenames_.isEmpty();
 }
 

@@ -3,7 +3,6 @@
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/grid/thumbnail_grid_controller.h"
 #include "library/grid/thumbnail_message_window.h"
-#include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "platform/strings_table.h"
@@ -101,12 +100,11 @@ TEST_F(GridFillingTest, TheStartUpLoadFillsBothGridsInOrderWithItsStatusTexts) {
     std::atomic<bool> completed{false};
     std::thread startUp([&] {
         grids->loadThumbnails([&] {
-            mainthread::runOnMain([&] {
-                order.append("completed");
-                // The libraries open before the last cells are selected.
-                EXPECT_EQ(pictures.model().selectedCount(), 0);
-                completed = true;
-            });
+            order.append("completed");
+            // The libraries open before the last cells are selected.
+            EXPECT_EQ(pictures.model().selectedCount(), 0);
+            EXPECT_EQ(pictures.imageCount(), 25);
+            completed = true;
         });
     });
     ASSERT_TRUE(spinUntil([&] { return completed && pictures.model().selectedCount() == 1; }));
