@@ -19,14 +19,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvarion {
 
 namespace {
-// A user's resize counts as done once the window system has sent no new size for this long.
-constexpr int kResizeSettleMs = 250;
 
 QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
@@ -188,13 +187,9 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
 
     controlResolutionMenu_ = menuBar()->addMenu(text("Camera"));
 
-    resizeSettled_ = new QTimer(this);
-    resizeSettled_->setSingleShot(true);
-    resizeSettled_->setInterval(kResizeSettleMs);
-    connect(resizeSettled_, &QTimer::timeout, this, &KelvarionMainWindow::applyWillResize);
-
     // The live view at 640 x 480 with the grid column and the button bar.
     resize(640 + kSideColumnWidth, 480 + kBottomBarHeight + menuBarOffset());
+    resize(size().boundedTo(screenRoom()));
 }
 
 KelvarionMainWindow::~KelvarionMainWindow() = default;
@@ -217,23 +212,47 @@ QSize KelvarionMainWindow::delegateSize() const {
     return size() - QSize(0, menuBarOffset());
 }
 
+QSize KelvarionMainWindow::screenRoom() const {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Before the window manager has framed the window, room for a title bar and borders.
+    if (frame.width() <= 0 && frame.height() <= 0)
+        frame = kFrameAllowance;
+    return screen->availableGeometry().size() - frame;
+}
+
+QSize KelvarionMainWindow::fittingScreen(const QSize& wanted) const {
+    const QSize room = screenRoom() - QSize(0, menuBarOffset());
+    if (room.isEmpty() || (wanted.width() <= room.width() && wanted.height() <= room.height()))
+        return wanted;
+    if (!willResize_)
+        return wanted.boundedTo(room);
+    // The widest window whose height, following its width, fits the screen.
+    int narrow = std::min(minimumSizeHint().width(), room.width());
+    int wide = std::min(wanted.width(), room.width());
+    QSize best = willResize_(QSize(narrow, wanted.height()));
+    while (narrow <= wide) {
+        const int middle = (narrow + wide) / 2;
+        const QSize tried = willResize_(QSize(middle, wanted.height()));
+        if (tried.height() <= room.height()) {
+            best = tried;
+            narrow = middle + 1;
+        } else {
+            wide = middle - 1;
+        }
+    }
+    return best.boundedTo(room);
+}
+
 void KelvarionMainWindow::resizeToDelegateSize(const QSize& size) {
-    requestedSize_ = size + QSize(0, menuBarOffset());
-    resize(requestedSize_);
+    // A screen scaled twice over is smaller than the camera's window: the window stays on it.
+    resize(fittingScreen(size) + QSize(0, menuBarOffset()));
 }
 
 void KelvarionMainWindow::setWillResize(std::function<QSize(const QSize&)> willResize) {
     willResize_ = std::move(willResize);
-}
-
-void KelvarionMainWindow::applyWillResize() {
-    if (!willResize_ || isMaximized() || isFullScreen())
-        return;
-    const QSize wanted = willResize_(delegateSize());
-    if (wanted.isEmpty() || wanted == delegateSize() ||
-        wanted + QSize(0, menuBarOffset()) == requestedSize_)
-        return;
-    resizeToDelegateSize(wanted);
 }
 
 void KelvarionMainWindow::closeEvent(QCloseEvent* event) {
@@ -261,12 +280,6 @@ void KelvarionMainWindow::keyPressEvent(QKeyEvent* event) {
 void KelvarionMainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     emit moved();
-}
-
-void KelvarionMainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (event->size() != requestedSize_ && willResize_)
-        resizeSettled_->start();
 }
 
 bool KelvarionMainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -11,7 +11,6 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
-class QTimer;
 
 namespace kelvarion {
 
@@ -77,8 +76,13 @@ public:
 
     // The size the window delegate reasons about: the window without a menu bar inside it.
     QSize delegateSize() const;
+    // A size asked for by the application (camera set-up, a new format), kept on the screen.
     void resizeToDelegateSize(const QSize& size);
-    // windowWillResize:toSize:, applied once a resize by the user has settled.
+    // windowWillResize:toSize:, for a size asked for on the window's own account, so that it
+    // keeps the camera's rule on a screen too small for it. A size the user or the window manager
+    // gives the window is kept as it is: the live view fits into whatever area it leaves (a
+    // resize asked for afterwards is refused silently by a tiling or maximising window manager,
+    // and the window would then paint at a size it does not have).
     void setWillResize(std::function<QSize(const QSize&)> willResize);
 
 signals:
@@ -95,12 +99,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a window manager's frame takes beside the window, until the window has its frame.
+    static constexpr QSize kFrameAllowance{16, 48};
+
     int menuBarOffset() const;
-    void applyWillResize();
+    // The window's room on its screen, less its frame.
+    QSize screenRoom() const;
+    // A delegate size that fits the screen: with the width-to-height rule, the widest that does.
+    QSize fittingScreen(const QSize& wanted) const;
 
     KelvarionDrawView* microscopeDrawView_ = nullptr;
     QWidget* liveViewArea_ = nullptr;
@@ -134,10 +143,6 @@ private:
     QAction* captureTimeLapseMovieAction_ = nullptr;
     QAction* freezeAction_ = nullptr;
     std::function<QSize(const QSize&)> willResize_;
-    QTimer* resizeSettled_ = nullptr;
-    // The last size asked of the window system, in window terms: its answer is no user resize,
-    // and a refusal is not asked again.
-    QSize requestedSize_;
 };
 
 } // namespace kelvarion

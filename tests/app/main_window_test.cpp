@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -67,4 +68,27 @@ TEST(MainWindow, DeleteGoesToTheGridOfTheTabShown) {
     press();
     ASSERT_NE(window.movieClipsMatrix()->activeSheet(), nullptr);
     window.movieClipsMatrix()->activeSheet()->reject();
+}
+
+// The camera's window on a screen too small for it (twice the scale): the window keeps the
+// camera's width-to-height rule and stays on the screen.
+TEST(MainWindow, AskedForMoreThanTheScreenItTakesTheLargestThatFits) {
+    KelvarionMainWindow window;
+    const QSize room = window.screen()->availableGeometry().size();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LE(window.height(), room.height());
+    const auto rule = [](const QSize& proposed) {
+        return QSize(proposed.width(), qRound((proposed.width() - 230) / (4.0 / 3.0) + 60));
+    };
+    window.setWillResize(rule);
+    window.resizeToDelegateSize(QSize(room.width() + 600, room.height() + 400));
+    const QSize taken = window.delegateSize();
+    EXPECT_LE(window.height(), room.height());
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_EQ(taken, rule(taken));
+    // As large as fits, not merely smaller.
+    EXPECT_TRUE(window.width() > room.width() - 60 || window.height() > room.height() - 80);
+    // A size that fits is taken as it is.
+    window.resizeToDelegateSize(rule(QSize(500, 0)));
+    EXPECT_EQ(window.delegateSize(), rule(QSize(500, 0)));
 }
