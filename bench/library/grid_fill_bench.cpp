@@ -13,6 +13,7 @@
 //
 // BM_AppendOneCell/N: one picture's cell appended to a grid that holds N, and the last cell
 // selected, as after each snapshot; beside QList<QString>::append as the reference.
+#include "../support/timing.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/grid/thumbnail_grid_controller.h"
 #include "platform/process_state.h"
@@ -45,16 +46,9 @@ using namespace kelvarion;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using kelvarion::bench::Clock;
+using kelvarion::bench::median;
+using kelvarion::bench::msSince;
 
 double peakRssMb() {
     rusage usage{};

@@ -120,6 +120,8 @@ protected:
     // The cell under the pointer for the hover preview: filled, and more than three points of it
     // in view.
     GridCell trackedCellAt(const QPoint& point) const;
+    // The pointer is at a point of the grid (x < 0: it left): the hover preview follows.
+    void updatePointer(const QPoint& point);
     GridCell hoveredCell_;
 
 private:
@@ -129,7 +131,6 @@ private:
     void startDrag(const GridCell& cell);
     void buildMenu(QMenu& menu, const QVector<ClipMenuItem>& items, const QString& path);
     void selectDelayed(const GridCell& cell);
-    void updatePointer(const QPoint& point);
 
     const QString tag_;
     const int verticalSpacing_;

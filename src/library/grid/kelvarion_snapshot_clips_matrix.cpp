@@ -60,14 +60,7 @@ void KelvarionSnapshotClipsMatrix::removeThumbnailTrackingRects() {
 void KelvarionSnapshotClipsMatrix::resetCursorRects() {
     if (!underMouse())
         return;
-    const QPoint point = mapFromGlobal(QCursor::pos());
-    const GridCell cell = trackedCellAt(point);
-    if (cell == hoveredCell_)
-        return;
-    if (!hoveredCell_.isNone())
-        pointerExitedCell(point);
-    if (!cell.isNone())
-        pointerEnteredCell(cell, point);
+    updatePointer(mapFromGlobal(QCursor::pos()));
 }
 
 bool KelvarionSnapshotClipsMatrix::variableMagnificationLevelAvailableForImage(

@@ -141,23 +141,23 @@ void ThumbnailGridController::removeMovieFromCell(int row, int column) {
 }
 
 void ThumbnailGridController::selectLastImageRowAndColumn() {
-    KelvarionSnapshotClipsMatrix* grid = pictures_.data();
-    if (!grid)
-        return;
-    const GridCell last = grid->model().lastFilledCell();
-    grid->model().selectCell(last.row, last.column);
-    grid->scrollCellToVisible(last.row, last.column);
+    selectLastCell(Grid::Pictures);
     // The cells moved under the pointer: the hover preview follows.
-    grid->resetCursorRects();
+    if (pictures_)
+        pictures_->resetCursorRects();
 }
 
 void ThumbnailGridController::selectLastMovieRowAndColumn() {
-    KelvarionMovieClipsMatrix* grid = movies_.data();
-    if (!grid)
+    selectLastCell(Grid::Movies);
+}
+
+void ThumbnailGridController::selectLastCell(Grid grid) {
+    ClipsMatrix* m = matrix(grid);
+    if (!m)
         return;
-    const GridCell last = grid->model().lastFilledCell();
-    grid->model().selectCell(last.row, last.column);
-    grid->scrollCellToVisible(last.row, last.column);
+    const GridCell last = m->model().lastFilledCell();
+    m->model().selectCell(last.row, last.column);
+    m->scrollCellToVisible(last.row, last.column);
 }
 
 void ThumbnailGridController::updateChangedImageThumbnailAtRow(int row, int column,
@@ -413,13 +413,24 @@ void ThumbnailGridController::startRefresh(Grid grid, const GridCell& anchor) {
     });
 }
 
+std::optional<ThumbnailGridController::Grid> ThumbnailGridController::gridOf(const QString& tag) {
+    if (tag == QLatin1String(names::kImageClips))
+        return Grid::Pictures;
+    if (tag == QLatin1String(names::kMovieClips))
+        return Grid::Movies;
+    return std::nullopt;
+}
+
+QString ThumbnailGridController::tagOf(Grid grid) {
+    return key(grid == Grid::Pictures ? names::kImageClips : names::kMovieClips);
+}
+
 void ThumbnailGridController::clearThumbnailList(const QString& tag) {
-    const Grid grid = tag == QLatin1String(names::kImageClips) ? Grid::Pictures : Grid::Movies;
-    if (tag != QLatin1String(names::kImageClips) && tag != QLatin1String(names::kMovieClips))
-        return;
-    ClipsMatrix* m = matrix(grid);
+    const std::optional<Grid> named = gridOf(tag);
+    ClipsMatrix* m = named ? matrix(*named) : nullptr;
     if (!m)
         return;
+    const Grid grid = *named;
     for (const GridCell& cell : m->model().selectedCells())
         m->model().emptyCell(cell.row, cell.column);
     // The rows of a new grid: an album of a few pictures after one of thousands scrolls no more.
@@ -440,36 +451,35 @@ GridCell ThumbnailGridController::anchorBefore(int row, int column) {
 
 void ThumbnailGridController::deleteSelectedClipsComplete(const QString& tag, int row, int column,
                                                           int count) {
-    const Grid grid = tag == QLatin1String(names::kImageClips) ? Grid::Pictures : Grid::Movies;
-    if (tag != QLatin1String(names::kImageClips) && tag != QLatin1String(names::kMovieClips))
-        return;
-    ClipsMatrix* m = matrix(grid);
+    const std::optional<Grid> grid = gridOf(tag);
+    ClipsMatrix* m = grid ? matrix(*grid) : nullptr;
     if (!m)
         return;
     m->model().clearTheLastNumberOfCells(count);
     m->model().setNextAvailableRow(row);
     m->model().setNextAvailableColumn(column);
-    startRefresh(grid, anchorBefore(row, column));
+    startRefresh(*grid, anchorBefore(row, column));
 }
 
 void ThumbnailGridController::finalizeDeleteImageCommand() {
-    clearStatusMessageText();
-    selectLastImageRowAndColumn();
-    if (pictures_) {
-        pictures_->imageClipsSelected();
-        pictures_->setDeleteOperationInProgress(false);
-    }
-    emit deleteFinished(key(names::kImageClips));
+    finalizeDelete(Grid::Pictures);
 }
 
 void ThumbnailGridController::finalizeDeleteMovieCommand() {
+    finalizeDelete(Grid::Movies);
+}
+
+void ThumbnailGridController::finalizeDelete(Grid grid) {
     clearStatusMessageText();
-    selectLastMovieRowAndColumn();
-    if (movies_) {
-        movies_->movieClipsSelected();
-        movies_->setDeleteOperationInProgress(false);
+    if (grid == Grid::Pictures)
+        selectLastImageRowAndColumn();
+    else
+        selectLastMovieRowAndColumn();
+    if (ClipsMatrix* m = matrix(grid)) {
+        m->clipsSelected();
+        m->setDeleteOperationInProgress(false);
     }
-    emit deleteFinished(key(names::kMovieClips));
+    emit deleteFinished(tagOf(grid));
 }
 
 // ---- Status line and sheet

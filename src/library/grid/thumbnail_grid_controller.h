@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kelvarion {
@@ -133,6 +134,10 @@ private:
     };
 
     ClipsMatrix* matrix(Grid grid) const;
+    static std::optional<Grid> gridOf(const QString& tag);
+    static QString tagOf(Grid grid);
+    void selectLastCell(Grid grid);
+    void finalizeDelete(Grid grid);
     std::atomic<int>& generation(Grid grid) {
         return grid == Grid::Pictures ? pictureGeneration_ : movieGeneration_;
     }

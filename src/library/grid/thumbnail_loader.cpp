@@ -40,48 +40,49 @@ QString baseNameOf(const QString& name) {
 }
 } // namespace
 
+namespace {
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The run of digits (without its leading zeros) or of other characters that starts at start.
+struct Run {
+    QStringView text;
+    qsizetype end;
+};
+
+Run runAt(QStringView s, qsizetype start) {
+    qsizetype end = start;
+    if (!isDigit(s[start])) {
+        while (end < s.size() && !isDigit(s[end]))
+            ++end;
+        return {s.sliced(start, end - start), end};
+    }
+    while (start < s.size() && s[start] == u'0')
+        ++start;
+    end = start;
+    while (end < s.size() && isDigit(s[end]))
+        ++end;
+    return {s.sliced(start, end - start), end};
+}
+} // namespace
+
 int ThumbnailLoader::compareLikeFileManager(QStringView a, QStringView b) {
-    const auto isDigit = [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    };
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Digit runs by value: without leading zeros, the longer run is the larger number.
-            qsizetype startA = i;
-            qsizetype startB = j;
-            while (startA < a.size() && a[startA] == u'0')
-                ++startA;
-            while (startB < b.size() && b[startB] == u'0')
-                ++startB;
-            qsizetype endA = startA;
-            qsizetype endB = startB;
-            while (endA < a.size() && isDigit(a[endA]))
-                ++endA;
-            while (endB < b.size() && isDigit(b[endB]))
-                ++endB;
-            if (endA - startA != endB - startB)
-                return endA - startA < endB - startB ? -1 : 1;
-            const int digits =
-                a.sliced(startA, endA - startA).compare(b.sliced(startB, endB - startB));
-            if (digits != 0)
-                return digits;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        qsizetype endA = i;
-        qsizetype endB = j;
-        while (endA < a.size() && !isDigit(a[endA]))
-            ++endA;
-        while (endB < b.size() && !isDigit(b[endB]))
-            ++endB;
-        const int text = a.sliced(i, endA - i).compare(b.sliced(j, endB - j), Qt::CaseInsensitive);
-        if (text != 0)
-            return text;
-        i = endA;
-        j = endB;
+        const bool digits = isDigit(a[i]) && isDigit(b[j]);
+        const Run left = runAt(a, i);
+        const Run right = runAt(b, j);
+        // Digit runs by value: without leading zeros, the longer run is the larger number.
+        if (digits && left.text.size() != right.text.size())
+            return left.text.size() < right.text.size() ? -1 : 1;
+        const int order = digits ? left.text.compare(right.text)
+                                 : left.text.compare(right.text, Qt::CaseInsensitive);
+        if (order != 0)
+            return order;
+        i = left.end;
+        j = right.end;
     }
     if (i < a.size())
         return 1;
