@@ -10,7 +10,7 @@
 
 namespace kelvarion {
 
-// A cell's place in a grid; row -1 is no cell.
+// A cell's place in a grid; row -1 is no cell. Thread: any (a value).
 struct GridCell {
     int row = -1;
     int column = 0;

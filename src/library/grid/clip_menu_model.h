@@ -32,7 +32,7 @@ struct ClipMenuItem {
     friend bool operator==(const ClipMenuItem&, const ClipMenuItem&) = default;
 };
 
-// What the picture grid's menu depends on.
+// What the picture grid's menu depends on. Thread: any (a value).
 struct PictureMenuState {
     int selectedCount = 0;
     bool replacePictureMode = false;
