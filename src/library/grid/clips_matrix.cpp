@@ -424,7 +424,9 @@ void ClipsMatrix::buildMenu(QMenu& menu, const QVector<ClipMenuItem>& items, con
             QMenu* albums = menu.addMenu(text(item.titleKey));
             albums->setTitle(text(item.titleKey));
             for (const QString& album : item.albums) {
-                QAction* entry = albums->addAction(album);
+                // A folder's name as it is: "&" is no shortcut mark.
+                QAction* entry =
+                    albums->addAction(QString(album).replace(u'&', QStringLiteral("&&")));
                 connect(entry, &QAction::triggered, this, [this, path, album] {
                     postMenuAction(QStringLiteral("MoveImage"), path, album);
                 });

@@ -248,7 +248,7 @@ TEST(ClipMenuModel, TheMenusOfEachState) {
 }
 
 TEST_F(PictureGrid, MenuItemsPostTheDictionaryForTheCellClicked) {
-    grid.setAlbumNames({"Alpha", "Trip"});
+    grid.setAlbumNames({"Tom & Jerry", "Trip"});
     grid.model().emptyCell(3, 1);
     EXPECT_EQ(grid.contextMenuAt(at(3, 1)), nullptr);                               // an empty cell
     EXPECT_EQ(grid.contextMenuAt(QPoint(ClipsMatrix::kCellWidth + 1, 5)), nullptr); // spacing
@@ -263,13 +263,16 @@ TEST_F(PictureGrid, MenuItemsPostTheDictionaryForTheCellClicked) {
     QMenu* albums = actionTitled(menu, "MoveTo")->menu();
     ASSERT_NE(albums, nullptr);
     ASSERT_EQ(albums->actions().size(), 2);
+    EXPECT_EQ(albums->actions()[0]->text(), "Tom && Jerry"); // shown as the folder is named
     albums->actions()[1]->trigger();
-    ASSERT_EQ(posts.size(), 2u);
+    albums->actions()[0]->trigger();
+    ASSERT_EQ(posts.size(), 3u);
     EXPECT_EQ(posts[0].object.toMap(),
               (QVariantMap{{"CellAction", "OpenImage"}, {"CellTitle", album(3)}}));
     EXPECT_EQ(posts[1].object.toMap(),
               (QVariantMap{
                   {"CellAction", "MoveImage"}, {"MoveToAlbum", "Trip"}, {"CellTitle", album(3)}}));
+    EXPECT_EQ(posts[2].object.toMap().value("MoveToAlbum"), "Tom & Jerry");
 }
 
 // The user confirms the replacement of one picture while a hover preview of another comes in:
