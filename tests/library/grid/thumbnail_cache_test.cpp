@@ -28,7 +28,7 @@ protected:
 TEST_F(ThumbnailCacheTest, TheThumbnailElseThePictureElseAPlaceholder) {
     writeImage(path("thumb.jpg"), QSize(80, 60), Qt::red, "JPG");
     writeImage(path("picture.png"), QSize(640, 480), Qt::blue);
-    writeBytes(path("broken.jpg"), QByteArray("\xff\xd8\xff\xe0 not really a jpeg", 24));
+    writeBytes(path("broken.jpg"), QByteArray("\xff\xd8\xff\xe0 not really a jpeg"));
     const QImage& placeholder = ThumbnailCache::placeholder();
     struct Case {
         QString thumbnail;
