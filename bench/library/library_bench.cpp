@@ -1,6 +1,7 @@
 // The library file: appending a record and opening the library, each beside libplist doing the
 // same file in the same run. Each benchmark runs "now" and its reference interleaved, reports the
 // median of each and their ratio (now / reference).
+#include "../support/timing.h"
 #include "library/image_clips_data_manager.h"
 #include "platform/atomic_file.h"
 #include "platform/plist_codec.h"
@@ -21,16 +22,9 @@ using kelvarion::ImageClipsDataManager;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using kelvarion::bench::Clock;
+using kelvarion::bench::median;
+using kelvarion::bench::msSince;
 
 void report(benchmark::State& state, const std::vector<double>& now,
             const std::vector<double>& reference) {

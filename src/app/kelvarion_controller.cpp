@@ -13,6 +13,10 @@
 #include "camera/kelvarion_sonix_driver.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
+#include "library/grid/kelvarion_movie_clips_matrix.h"
+#include "library/grid/kelvarion_snapshot_clips_matrix.h"
+#include "library/grid/picture_albums.h"
+#include "library/grid/thumbnail_grid_controller.h"
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
@@ -29,6 +33,7 @@
 #include "recording/recording_actions.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,6 +42,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QWindow>
+#include <QTabWidget>
 
 #include <chrono>
 
@@ -77,7 +83,9 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
     , pictureMovieLocation_(
           std::make_unique<PictureMovieLocation>(preferences_, *services_.settings))
     , sharingPanels_(std::make_unique<SharingPanels>(
-          SharingPanels::Services{services_.settings, services_.mailComposer})) {
+          SharingPanels::Services{services_.settings, services_.mailComposer}))
+    , grids_(std::make_unique<ThumbnailGridController>())
+    , albums_(std::make_unique<PictureAlbums>(*services_.settings)) {
     Q_ASSERT(services_.scheduler && services_.usbBus && services_.power);
     printer_ = std::make_unique<PicturePrinter>();
     unsavedChangesSheet_ = std::make_unique<UnsavedChangesSheet>();
@@ -107,6 +115,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
             [this] { replyToApplicationShouldTerminate(false); });
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
+    connectGrids();
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
@@ -144,6 +153,7 @@ KelvarionController::~KelvarionController() {
         services_.power->deregisterForSystemPower();
         processState().powerNotificationsRegistered = false;
     }
+    grids_->stop();
     joinWorkerThreads();
     delete colorAdjustmentController_.data();
 }
@@ -156,6 +166,13 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     windowHandler_.reset();
     preferenceWindows_->setMainWindow(window);
     sharingPanels_->setMainWindow(window);
+    grids_->setGrids(window ? window->snapshotClipsMatrix() : nullptr,
+                     window ? window->movieClipsMatrix() : nullptr);
+    grids_->setSheetWindow(window);
+    grids_->setAlbumPopup(window ? window->pictureAlbumPopupButton() : nullptr);
+    albums_->setPopup(window ? window->pictureAlbumPopupButton() : nullptr);
+    albums_->setPictureGrid(window ? window->snapshotClipsMatrix() : nullptr);
+    albums_->setSheetWindow(window);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -187,11 +204,22 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
                     kelvarionWindow->digitalZoomText()->setText(text);
             });
     window->setWillResize([this](const QSize& proposed) { return windowWillResize(proposed); });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::thumbnailTrackingRectsObsolete, this,
+            [this](const QString& grid) {
+                if (kelvarionWindow && grid == QLatin1String(names::kImageClips))
+                    kelvarionWindow->snapshotClipsMatrix()->removeThumbnailTrackingRects();
+            });
 
     QObject* context = &windowConnections_;
     connect(window, &KelvarionMainWindow::liveViewAreaResized, context,
             [this] { windowDidResize(); });
     connect(window, &KelvarionMainWindow::moved, context, [this] { windowDidMove(); });
+    connect(window, &KelvarionMainWindow::thumbnailTabChanged, context,
+            [this](int index) { tabViewWillSelectTabViewItem(index); });
+    connect(window->snapshotClipsMatrix(), &ClipsMatrix::doubleAction, context,
+            [this] { openImageClipInMeasurementWindow(); });
+    connect(window->movieClipsMatrix(), &ClipsMatrix::doubleAction, context,
+            [this] { openMovieClipWithAnotherApplication(); });
     for (QAction* zoom : {window->zoomInAction(), window->zoomOutAction()})
         connect(zoom, &QAction::triggered, context,
                 [this, zoom] { getDigitalZoom(true, zoom->data().toInt()); });
@@ -360,12 +388,68 @@ void KelvarionController::startLookingForMicroscope(bool start) {
 }
 
 void KelvarionController::loadThumbnails() {
-    // Thread: start-up thumbnail thread. Filling the grids comes with the library; the quit
-    // joins this thread, so its work must end soon once processState().quitting is set.
+    // Thread: start-up thumbnail thread. It only lists folders and hands the grids' cells over;
+    // the quit stops the grids' fills first, then joins it.
     if (services_.thumbnailLoadHook)
         services_.thumbnailLoadHook();
-    // Dropped if the controller is gone by then (it joins this thread before it goes).
-    mainthread::runOnMain(this, [this] { loadThumbnailsCompleted(); });
+    // Its last steps run on the main thread after the cells: the libraries open, the camera
+    // search begins. They go with the grids' controller, which this controller owns.
+    grids_->loadThumbnails([this] { loadThumbnailsCompleted(); });
+}
+
+void KelvarionController::connectGrids() {
+    // The move of loose pictures into "Default" when the folders are set up.
+    preferences_.setMovePicturesToDefaultFolder(
+        [this](bool withMessage) { albums_->movePicturesToDefaultFolderWithMessage(withMessage); });
+    albums_->setGridController(grids_.get());
+    albums_->setScheduler(services_.scheduler);
+    grids_->setAlbumNamesLoader([this] { albums_->loadAlbumNames(); });
+    grids_->setReplacePictureMode(
+        [this] { return camera_->snapshots().replacePictureMode.load(); });
+    connect(grids_.get(), &ThumbnailGridController::statusTextChanged, this,
+            [this](const QString& text) {
+                if (kelvarionWindow)
+                    kelvarionWindow->statusMessageText()->setText(text);
+            });
+    pictureMovieLocation_->setGridHooks({[this] { reloadGridForNewLocation(true); },
+                                         [this] {
+                                             reloadGridForNewLocation(false);
+                                         }});
+    // A saved picture's cell, before its record; then its cell is selected.
+    SnapshotController& snapshots = camera_->snapshots();
+    connect(&snapshots, &SnapshotController::pictureAdded, this,
+            [this](const QString& path) { grids_->addImage(path); });
+    connect(&snapshots, &SnapshotController::pictureSaved, this,
+            [this] { grids_->selectLastImageRowAndColumn(); });
+    connect(&snapshots, &SnapshotController::pictureReplaced, this,
+            [this](const QString& thumbnail) {
+                grids_->updateChangedImageThumbnailAtRow(-1, -1, thumbnail);
+            });
+    connect(recording_.get(), &RecordingActions::movieAdded, this,
+            [this](const QVariantMap& movie) {
+                grids_->addMovie(movie);
+                grids_->selectLastMovieRowAndColumn();
+            });
+}
+
+void KelvarionController::reloadGridForNewLocation(bool pictures) {
+    grids_->showThumbnailMessageWindow();
+    ClipsMatrix* grid = nullptr;
+    if (kelvarionWindow)
+        grid = pictures ? static_cast<ClipsMatrix*>(kelvarionWindow->snapshotClipsMatrix())
+                        : static_cast<ClipsMatrix*>(kelvarionWindow->movieClipsMatrix());
+    if (grid) {
+        grid->model().selectCell(0, 0);
+        grid->model().selectAll();
+    }
+    grids_->clearThumbnailList(
+        QString::fromLatin1(pictures ? names::kImageClips : names::kMovieClips));
+    if (!pictures)
+        return;
+    // The new root's albums; its "Default", the first item, is the current album.
+    albums_->removeUserAlbumItems();
+    albums_->loadAlbumNames();
+    albums_->selectFirstItem();
 }
 
 void KelvarionController::loadThumbnailsCompleted() {
@@ -377,8 +461,10 @@ void KelvarionController::loadThumbnailsCompleted() {
     camera_->reconcileLibraries();
     setMicroscopeStatus(5);
     checkForNewDevice();
-    // Then the comment overlay of the picture preview is made and the picture grid gets its
-    // library; both come with the library.
+    // The comment overlay of the picture preview comes with the previews.
+    if (kelvarionWindow)
+        kelvarionWindow->snapshotClipsMatrix()->setImageClipsDataManager(
+            camera_->imageClipsDataManager());
 }
 
 bool KelvarionController::applicationOpenFile(const QString& path) {
@@ -545,8 +631,10 @@ void KelvarionController::applicationWillTerminate() {
         services_.captureSystem->stillCompletionQueue()->waitUntilIdle(true);
     // Its record, and every other, is in the library files before the quit goes on.
     camera_->flushLibraries();
-    // Workers blocked on the main thread stop waiting; then every worker is joined.
+    // Workers blocked on the main thread stop waiting, the grids' fills stop; then every worker
+    // is joined.
     mainthread::beginQuitting();
+    grids_->stop();
     joinWorkerThreads();
     observers_.clear();
 }
@@ -750,14 +838,31 @@ void KelvarionController::changedPictureMovieLocation(const Notification& notifi
 // The handlers below belong to features of later builds and do nothing yet.
 void KelvarionController::calibrationAction(const Notification&) {
 }
-void KelvarionController::deleteSelectedClips(const Notification&) {
+void KelvarionController::deleteSelectedClips(const Notification& notification) {
+    // Until clips are deleted, the grid takes the Delete key again at once.
+    if (!kelvarionWindow)
+        return;
+    const QString tag = notification.object.toString();
+    if (tag == QLatin1String(names::kImageClips))
+        kelvarionWindow->snapshotClipsMatrix()->setDeleteOperationInProgress(false);
+    else if (tag == QLatin1String(names::kMovieClips))
+        kelvarionWindow->movieClipsMatrix()->setDeleteOperationInProgress(false);
 }
 void KelvarionController::previewClip(const Notification&) {
 }
 void KelvarionController::takeSnapshotMouseDownInView(const Notification& notification) {
     camera_->takeSnapshotMouseDownInView(notification);
 }
-void KelvarionController::contextualMenuAction(const Notification&) {
+void KelvarionController::contextualMenuAction(const Notification& notification) {
+    // Moving pictures into an album; the other clip actions come with their features.
+    const QVariantMap action = notification.object.toMap();
+    if (action.value(QString::fromLatin1(names::kCellAction)).toString() == u"MoveImage")
+        albums_->movePicturesToFolder(
+            action.value(QString::fromLatin1(names::kMoveToAlbum)).toString());
+}
+void KelvarionController::openImageClipInMeasurementWindow() {
+}
+void KelvarionController::openMovieClipWithAnotherApplication() {
 }
 void KelvarionController::vexLEDControllerAction(const Notification& notification) {
     camera_->lighting().vexLEDControllerAction(notification);

@@ -32,6 +32,7 @@ class MeasurementWindowList;
 class MeasurementWindows;
 class MovieRecording;
 class Pauser;
+class PictureAlbums;
 class PictureMovieLocation;
 class PicturePrinter;
 class PreferenceWindows;
@@ -39,6 +40,7 @@ class RecordingActions;
 class SettingsStore;
 class SharingPanels;
 class UnsavedChangesSheet;
+class ThumbnailGridController;
 class UpdateCheck;
 class UsbBus;
 
@@ -146,6 +148,13 @@ public:
     PreferenceWindows& preferenceWindows() const { return *preferenceWindows_; }
     // The handling of a changed pictures root or movies folder.
     PictureMovieLocation& pictureMovieLocation() const { return *pictureMovieLocation_; }
+    // The thumbnail grids' filling and the albums.
+    ThumbnailGridController& grids() const { return *grids_; }
+    PictureAlbums& albums() const { return *albums_; }
+
+    // The grids' double actions, on their selected cells.
+    void openImageClipInMeasurementWindow();
+    void openMovieClipWithAnotherApplication();
 
     // Save as and sharing by e-mail of pictures of the grid, on the main window; the mail
     // hand-off serves the measurement windows too.
@@ -207,6 +216,9 @@ signals:
 private:
     void setMicroscopeStatus(int code);
     void loadThumbnails();
+    void connectGrids();
+    // "Changed Picture Movie Location Notification": the grid's part of the change.
+    void reloadGridForNewLocation(bool pictures);
     void startCameraSetUp();
     void addSwitchVideoInputMenu();
     void shutdownAV();
@@ -228,6 +240,8 @@ private:
     std::unique_ptr<PreferenceWindows> preferenceWindows_;
     std::unique_ptr<PictureMovieLocation> pictureMovieLocation_;
     std::unique_ptr<SharingPanels> sharingPanels_;
+    std::unique_ptr<ThumbnailGridController> grids_;
+    std::unique_ptr<PictureAlbums> albums_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

@@ -1,11 +1,15 @@
 #include "app/kelvarion_main_window.h"
 
+#include "app/elided_label.h"
+#include "library/grid/kelvarion_movie_clips_matrix.h"
+#include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,24 +17,45 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvarion {
 
 namespace {
-// A user's resize counts as done once the window system has sent no new size for this long.
-constexpr int kResizeSettleMs = 250;
 
 QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
 }
 
+// The smallest the live view's area and a capture button may be: the window shrinks to a
+// screen scaled twice over without losing its buttons.
+constexpr QSize kMinimumLiveViewArea(160, 120);
+constexpr int kMinimumButtonWidth = 40;
+
 QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // Camera names and other device text are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    // Camera names and other device text are shown as they are, never as markup; a long text
+    // ends in "…" rather than widening the window.
+    return new ElidedLabel(parent);
+}
+
+QScrollArea* gridScrollArea(QWidget* grid, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidget(grid);
+    area->setWidgetResizable(false);
+    area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setMinimumHeight(ClipsMatrix::kCellHeight + 8);
+    // The grid's ground beyond its last row.
+    QPalette palette = area->viewport()->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(0.813f, 0.813f, 0.813f));
+    area->viewport()->setPalette(palette);
+    area->viewport()->setAutoFillBackground(true);
+    return area;
 }
 } // namespace
 
@@ -46,17 +71,23 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
-    // No layout inside: the window handling owns the live view's geometry.
+    // No layout inside: the window handling owns the live view's geometry. The bands beside a
+    // picture of another ratio than the area's are black, as the picture's own surround.
     liveViewArea_ = new QWidget(central);
     liveViewArea_->setObjectName(QStringLiteral("liveViewArea"));
     liveViewArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    liveViewArea_->setMinimumSize(160, 120);
+    liveViewArea_->setMinimumSize(kMinimumLiveViewArea);
+    QPalette black = liveViewArea_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    liveViewArea_->setPalette(black);
+    liveViewArea_->setAutoFillBackground(true);
     liveViewArea_->installEventFilter(this);
     microscopeDrawView_ = new KelvarionDrawView(liveViewArea_);
     microscopeDrawView_->setGeometry(0, 0, 640, 480);
     left->addWidget(liveViewArea_, 1);
 
     auto* bar = new QWidget(central);
+    bar->setObjectName(QStringLiteral("buttonBar"));
     bar->setFixedHeight(kBottomBarHeight);
     auto* barLayout = new QVBoxLayout(bar);
     barLayout->setContentsMargins(6, 2, 6, 2);
@@ -68,26 +99,57 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     captureRealTimeVideoButton_ = new QPushButton(text("Real-time Movie"), bar);
     captureTimeLapseButton_ = new QPushButton(text("Time-lapse Movie"), bar);
     for (QPushButton* button : {toggleFullScreenButton_, toggleLEDButton_, snapshotButton_,
-                                captureRealTimeVideoButton_, captureTimeLapseButton_})
+                                captureRealTimeVideoButton_, captureTimeLapseButton_}) {
+        // Narrower than their text when the window is: they stay in it.
+        button->setMinimumWidth(kMinimumButtonWidth);
+        button->setToolTip(button->text());
         buttons->addWidget(button);
+    }
     buttons->addStretch(1);
+    barLayout->addLayout(buttons);
+    auto* texts = new QHBoxLayout;
+    texts->setSpacing(8);
+    statusMessageText_ = plainLabel(bar);
+    texts->addWidget(statusMessageText_, 3);
     qtVideoDriverName_ = plainLabel(bar);
     qtActualImageResolutionText_ = plainLabel(bar);
     realtimeMagnificationText_ = plainLabel(bar);
     digitalZoomText_ = plainLabel(bar);
     for (QLabel* label : {qtVideoDriverName_, qtActualImageResolutionText_,
-                          realtimeMagnificationText_, digitalZoomText_})
-        buttons->addWidget(label);
-    barLayout->addLayout(buttons);
-    statusMessageText_ = plainLabel(bar);
-    barLayout->addWidget(statusMessageText_);
+                          realtimeMagnificationText_, digitalZoomText_}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        texts->addWidget(label, 1);
+    }
+    barLayout->addLayout(texts);
     left->addWidget(bar);
     columns->addLayout(left, 1);
 
-    // The picture and movie grids go here.
+    // The thumbnail tabs: the pictures of the current album under its popup, and the movies.
     auto* side = new QWidget(central);
     side->setObjectName(QStringLiteral("thumbnailColumn"));
     side->setFixedWidth(kSideColumnWidth);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(2, 2, 2, 2);
+    thumbnailTabs_ = new QTabWidget(side);
+    thumbnailTabs_->setObjectName(QStringLiteral("thumbnailTabs"));
+    thumbnailTabs_->setDocumentMode(true);
+    auto* picturesTab = new QWidget(thumbnailTabs_);
+    auto* picturesLayout = new QVBoxLayout(picturesTab);
+    picturesLayout->setContentsMargins(0, 4, 0, 0);
+    picturesLayout->setSpacing(4);
+    pictureAlbumPopupButton_ = new QComboBox(picturesTab);
+    pictureAlbumPopupButton_->setObjectName(QStringLiteral("pictureAlbumPopupButton"));
+    pictureAlbumPopupButton_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pictureAlbumPopupButton_->setMinimumContentsLength(8);
+    picturesLayout->addWidget(pictureAlbumPopupButton_);
+    snapshotClipsMatrix_ = new KelvarionSnapshotClipsMatrix;
+    picturesLayout->addWidget(gridScrollArea(snapshotClipsMatrix_, picturesTab), 1);
+    thumbnailTabs_->addTab(picturesTab, text("Pictures"));
+    movieClipsMatrix_ = new KelvarionMovieClipsMatrix;
+    thumbnailTabs_->addTab(gridScrollArea(movieClipsMatrix_, thumbnailTabs_), text("Movies"));
+    connect(thumbnailTabs_, &QTabWidget::currentChanged, this,
+            &KelvarionMainWindow::thumbnailTabChanged);
+    sideLayout->addWidget(thumbnailTabs_);
     columns->addWidget(side);
     setCentralWidget(central);
 
@@ -130,13 +192,9 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
 
     controlResolutionMenu_ = menuBar()->addMenu(text("Camera"));
 
-    resizeSettled_ = new QTimer(this);
-    resizeSettled_->setSingleShot(true);
-    resizeSettled_->setInterval(kResizeSettleMs);
-    connect(resizeSettled_, &QTimer::timeout, this, &KelvarionMainWindow::applyWillResize);
-
     // The live view at 640 x 480 with the grid column and the button bar.
     resize(640 + kSideColumnWidth, 480 + kBottomBarHeight + menuBarOffset());
+    resize(size().boundedTo(screenRoom()));
 }
 
 KelvarionMainWindow::~KelvarionMainWindow() = default;
@@ -159,23 +217,47 @@ QSize KelvarionMainWindow::delegateSize() const {
     return size() - QSize(0, menuBarOffset());
 }
 
+QSize KelvarionMainWindow::screenRoom() const {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Before the window manager has framed the window, room for a title bar and borders.
+    if (frame.width() <= 0 && frame.height() <= 0)
+        frame = kFrameAllowance;
+    return screen->availableGeometry().size() - frame;
+}
+
+QSize KelvarionMainWindow::fittingScreen(const QSize& wanted) const {
+    const QSize room = screenRoom() - QSize(0, menuBarOffset());
+    if (room.isEmpty() || (wanted.width() <= room.width() && wanted.height() <= room.height()))
+        return wanted;
+    if (!willResize_)
+        return wanted.boundedTo(room);
+    // The widest window whose height, following its width, fits the screen.
+    int narrow = std::min(minimumSizeHint().width(), room.width());
+    int wide = std::min(wanted.width(), room.width());
+    QSize best = willResize_(QSize(narrow, wanted.height()));
+    while (narrow <= wide) {
+        const int middle = (narrow + wide) / 2;
+        const QSize tried = willResize_(QSize(middle, wanted.height()));
+        if (tried.height() <= room.height()) {
+            best = tried;
+            narrow = middle + 1;
+        } else {
+            wide = middle - 1;
+        }
+    }
+    return best.boundedTo(room);
+}
+
 void KelvarionMainWindow::resizeToDelegateSize(const QSize& size) {
-    requestedSize_ = size + QSize(0, menuBarOffset());
-    resize(requestedSize_);
+    // A screen scaled twice over is smaller than the camera's window: the window stays on it.
+    resize(fittingScreen(size) + QSize(0, menuBarOffset()));
 }
 
 void KelvarionMainWindow::setWillResize(std::function<QSize(const QSize&)> willResize) {
     willResize_ = std::move(willResize);
-}
-
-void KelvarionMainWindow::applyWillResize() {
-    if (!willResize_ || isMaximized() || isFullScreen())
-        return;
-    const QSize wanted = willResize_(delegateSize());
-    if (wanted.isEmpty() || wanted == delegateSize() ||
-        wanted + QSize(0, menuBarOffset()) == requestedSize_)
-        return;
-    resizeToDelegateSize(wanted);
 }
 
 void KelvarionMainWindow::closeEvent(QCloseEvent* event) {
@@ -189,18 +271,20 @@ void KelvarionMainWindow::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The grids take Delete wherever the focus is in the window, as a key equivalent.
+    ClipsMatrix* grid = thumbnailTabs_->currentIndex() == 0
+                            ? static_cast<ClipsMatrix*>(snapshotClipsMatrix_)
+                            : static_cast<ClipsMatrix*>(movieClipsMatrix_);
+    if (grid->performKeyEquivalent(event)) {
+        event->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 
 void KelvarionMainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     emit moved();
-}
-
-void KelvarionMainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (event->size() != requestedSize_ && willResize_)
-        resizeSettled_->start();
 }
 
 bool KelvarionMainWindow::eventFilter(QObject* watched, QEvent* event) {

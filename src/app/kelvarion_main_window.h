@@ -5,20 +5,27 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTimer;
+class QScrollArea;
+class QTabWidget;
 
 namespace kelvarion {
 
 class KelvarionDrawView;
+class KelvarionMovieClipsMatrix;
+class KelvarionSnapshotClipsMatrix;
 
-// The main window: the live view, the capture and lighting buttons, the camera name, video size,
-// magnification and zoom texts, the status line, and the menus. Closing it asks the application
-// to quit; the window itself never closes on its own. The live view sits in an area of its own
-// without a layout: the area only stretches the view's height, the window handling sets its
-// width to the camera's ratio. Esc posts "Stop Recording Movie Notification". Thread: main.
+// The main window: the live view with the capture and lighting buttons and the status line below
+// it (the camera name, video size, magnification and zoom texts beside the status), and beside
+// them the thumbnail tabs: the picture grid of the current album under the album popup, and the
+// movie grid. Closing it asks the application to quit; the window itself never closes on its
+// own. The live view sits in a black area of its own without a layout, which the window handling
+// fills with the whole picture at the camera's ratio; every part of the window can shrink, so the
+// window fits a small or scaled screen. Esc posts "Stop Recording Movie Notification"; Delete and
+// Backspace go to the grid of the tab shown. Thread: main.
 class KelvarionMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -44,6 +51,10 @@ public:
     QPushButton* snapshotButton() const { return snapshotButton_; }
     QPushButton* captureRealTimeVideoButton() const { return captureRealTimeVideoButton_; }
     QPushButton* captureTimeLapseButton() const { return captureTimeLapseButton_; }
+    KelvarionSnapshotClipsMatrix* snapshotClipsMatrix() const { return snapshotClipsMatrix_; }
+    KelvarionMovieClipsMatrix* movieClipsMatrix() const { return movieClipsMatrix_; }
+    QComboBox* pictureAlbumPopupButton() const { return pictureAlbumPopupButton_; }
+    QTabWidget* thumbnailTabs() const { return thumbnailTabs_; }
     // The camera menu: camera set-up adds its items here.
     QMenu* controlResolutionMenu() const { return controlResolutionMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
@@ -69,8 +80,13 @@ public:
 
     // The size the window delegate reasons about: the window without a menu bar inside it.
     QSize delegateSize() const;
+    // A size asked for by the application (camera set-up, a new format), kept on the screen.
     void resizeToDelegateSize(const QSize& size);
-    // windowWillResize:toSize:, applied once a resize by the user has settled.
+    // windowWillResize:toSize:, for a size asked for on the window's own account, so that it
+    // keeps the camera's rule on a screen too small for it. A size the user or the window manager
+    // gives the window is kept as it is: the live view fits into whatever area it leaves (a
+    // resize asked for afterwards is refused silently by a tiling or maximising window manager,
+    // and the window would then paint at a size it does not have).
     void setWillResize(std::function<QSize(const QSize&)> willResize);
 
 signals:
@@ -80,17 +96,24 @@ signals:
     // windowDidResize: (the live view's area has its new size) and windowDidMove:.
     void liveViewAreaResized();
     void moved();
+    // The thumbnail tabs show the tab at index (0 pictures, 1 movies).
+    void thumbnailTabChanged(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a window manager's frame takes beside the window, until the window has its frame.
+    static constexpr QSize kFrameAllowance{16, 48};
+
     int menuBarOffset() const;
-    void applyWillResize();
+    // The window's room on its screen, less its frame.
+    QSize screenRoom() const;
+    // A delegate size that fits the screen: with the width-to-height rule, the widest that does.
+    QSize fittingScreen(const QSize& wanted) const;
 
     KelvarionDrawView* microscopeDrawView_ = nullptr;
     QWidget* liveViewArea_ = nullptr;
@@ -104,6 +127,10 @@ private:
     QPushButton* snapshotButton_ = nullptr;
     QPushButton* captureRealTimeVideoButton_ = nullptr;
     QPushButton* captureTimeLapseButton_ = nullptr;
+    KelvarionSnapshotClipsMatrix* snapshotClipsMatrix_ = nullptr;
+    KelvarionMovieClipsMatrix* movieClipsMatrix_ = nullptr;
+    QComboBox* pictureAlbumPopupButton_ = nullptr;
+    QTabWidget* thumbnailTabs_ = nullptr;
     QMenu* controlResolutionMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
@@ -123,10 +150,6 @@ private:
     QAction* captureTimeLapseMovieAction_ = nullptr;
     QAction* freezeAction_ = nullptr;
     std::function<QSize(const QSize&)> willResize_;
-    QTimer* resizeSettled_ = nullptr;
-    // The last size asked of the window system, in window terms: its answer is no user resize,
-    // and a refusal is not asked again.
-    QSize requestedSize_;
 };
 
 } // namespace kelvarion

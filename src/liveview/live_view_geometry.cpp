@@ -40,11 +40,16 @@ QSizeF windowSizeForProposedSize(const QSizeF& proposed, float ratio) {
     return QSizeF(width, (width - kSideWidth) / ratio + kFrameHeight);
 }
 
-QSizeF liveViewSize(const QSizeF& current, float ratio) {
-    if (!usable(ratio))
-        return current;
-    const double height = current.height();
-    return QSizeF(height * ratio, height);
+QRectF fittedRect(const QSizeF& area, float ratio) {
+    if (!usable(ratio) || !usable(area.width()) || !usable(area.height()))
+        return QRectF(QPointF(0, 0), area);
+    double width = area.width();
+    double height = width / ratio;
+    if (height > area.height()) {
+        height = area.height();
+        width = height * ratio;
+    }
+    return QRectF((area.width() - width) / 2, (area.height() - height) / 2, width, height);
 }
 
 } // namespace kelvarion::live_view_geometry

@@ -28,8 +28,9 @@ QRectF fullScreenRect(const QRectF& screen, double nativeWidth, double nativeHei
 // an unknown ratio the proposal stands.
 QSizeF windowSizeForProposedSize(const QSizeF& proposed, float ratio);
 
-// The live view's size at a height. With an unknown ratio the width stays.
-QSizeF liveViewSize(const QSizeF& current, float ratio);
+// The live view's rectangle in the area it has: the largest one at the camera's ratio that fits,
+// centred. With an unknown ratio, or no area, the whole area.
+QRectF fittedRect(const QSizeF& area, float ratio);
 
 } // namespace live_view_geometry
 } // namespace kelvarion

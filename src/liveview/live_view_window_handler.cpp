@@ -199,11 +199,16 @@ QSize LiveViewWindowHandler::windowWillResize(const QSize& proposed) const {
 void LiveViewWindowHandler::windowDidResize() {
     if (liveView_ == nullptr)
         return;
-    const QRect frame = liveView_->geometry();
-    const QSize size =
-        live_view_geometry::liveViewSize(QSizeF(frame.size()), currentImageRatio_).toSize();
-    liveView_->resize(size);
-    liveView_->updateAVLayer(size);
+    // The whole picture at the camera's ratio, centred in the area the window gives the view,
+    // whatever size the window manager imposes; in full screen the view is not the area's.
+    QRect frame = liveView_->geometry();
+    if (QWidget* area = liveView_->parentWidget(); area && !microscopeViewIsFullScreen_) {
+        frame = live_view_geometry::fittedRect(QSizeF(area->size()), currentImageRatio_)
+                    .toRect()
+                    .intersected(area->rect());
+        liveView_->setGeometry(frame);
+    }
+    liveView_->updateAVLayer(frame.size());
     const QRect mainFrame = mainWindow_ ? mainWindow_->frameGeometry() : QRect();
     emit commentOverlayGeometryChanged(mainFrame, frame);
     emit liveOverlayGeometryChanged(mainFrame, frame);

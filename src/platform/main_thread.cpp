@@ -86,7 +86,15 @@ private:
     std::mutex mutex_;
     std::deque<std::function<void()>> tasks_;
 };
+// The queue is made on the main thread as the application starts, never by the first worker that
+// hands over: a queue made on a worker would be read by the main thread through Qt's event queue
+// alone, which thread checkers do not see.
+void createQueueWithTheApplication() {
+    MainTaskQueue::instance(QCoreApplication::instance());
+}
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createQueueWithTheApplication)
 
 bool isMainThread() {
     auto* app = QCoreApplication::instance();

@@ -74,16 +74,40 @@ TEST(LiveViewGeometry, WindowFollowsTheCameraRatio) {
     EXPECT_NEAR(geometry::windowSizeForProposedSize(QSizeF(870, 300), 4.0f / 3.0f).height(), 540.0,
                 1e-3);
     EXPECT_EQ(geometry::windowSizeForProposedSize(QSizeF(870, 300), 4.0f / 3.0f).width(), 870.0);
-    EXPECT_NEAR(geometry::liveViewSize(QSizeF(500, 480), 4.0f / 3.0f).width(), 640.0, 1e-3);
     // Zero or unknown ratios keep the proposal.
     const float bad[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
     for (float ratio : bad) {
         EXPECT_EQ(geometry::windowSizeForProposedSize(QSizeF(870, 300), ratio), QSizeF(870, 300));
-        EXPECT_EQ(geometry::liveViewSize(QSizeF(500, 480), ratio), QSizeF(500, 480));
+        EXPECT_EQ(geometry::fittedRect(QSizeF(500, 480), ratio), QRectF(0, 0, 500, 480));
     }
     EXPECT_EQ(geometry::imageRatio(640, 0), 0.0f);
     EXPECT_FLOAT_EQ(geometry::imageRatio(640, 480), 4.0f / 3.0f);
+}
+
+TEST(LiveViewGeometry, ThePictureFitsItsAreaCentred) {
+    struct Case {
+        QSizeF area;
+        float ratio;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {QSizeF(800, 600), 4.0f / 3.0f, QRectF(0, 0, 800, 600)},
+        // Taller than the camera (a maximised window, a dragged bottom edge): bands above and
+        // below, the whole width shown.
+        {QSizeF(800, 900), 4.0f / 3.0f, QRectF(0, 150, 800, 600)},
+        // Wider (a tiled half screen): bands left and right.
+        {QSizeF(1200, 600), 4.0f / 3.0f, QRectF(200, 0, 800, 600)},
+        {QSizeF(800, 600), 16.0f / 9.0f, QRectF(0, 75, 800, 450)},
+        {QSizeF(0, 0), 4.0f / 3.0f, QRectF(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const QRectF r = geometry::fittedRect(c.area, c.ratio);
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-3) << c.area.width() << "x" << c.area.height();
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-3);
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-3);
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-3);
+    }
 }
 
 namespace {
@@ -283,7 +307,7 @@ TEST_F(LiveViewWindowTest, CameraSetUpAppliesTheStoredTimeStampWhateverWindowIsK
     EXPECT_TRUE(settings.boolForKey(QStringLiteral("ActivateTimestamp")));
 }
 
-TEST_F(LiveViewWindowTest, ResizingKeepsTheCameraRatio) {
+TEST_F(LiveViewWindowTest, ResizingShowsTheWholePictureAtEverySize) {
     QRect comment, liveOverlay;
     QObject scope;
     QObject::connect(&handler(), &LiveViewWindowHandler::commentOverlayGeometryChanged, &scope,
@@ -292,27 +316,46 @@ TEST_F(LiveViewWindowTest, ResizingKeepsTheCameraRatio) {
                      [&](const QRect&, const QRect& viewFrame) { liveOverlay = viewFrame; });
     handler().setNativeMicroscopeResolution(QSize(640, 480));
     EXPECT_EQ(handler().windowWillResize(QSize(870, 100)), QSize(870, 540));
-    view->setParent(nullptr);
-    view->setGeometry(10, 20, 500, 480);
+    // The area the window gives the live view, at sizes a window manager imposes.
+    QWidget area;
+    view->setParent(&area);
     view->setAVLayer();
-    handler().windowDidResize();
-    EXPECT_EQ(view->size(), QSize(640, 480));
-    EXPECT_EQ(view->model().layer(LayerKind::Video)->frame, QRectF(0, 0, 640, 480));
-    EXPECT_EQ(comment, QRect(10, 20, 500, 480)); // the frame before the change
-    EXPECT_EQ(liveOverlay, comment);
+    struct Case {
+        QSize area;
+        QRect view;
+    };
+    const Case cases[] = {
+        {QSize(640, 480), QRect(0, 0, 640, 480)},
+        {QSize(640, 900), QRect(0, 210, 640, 480)},  // maximised, or the bottom edge dragged
+        {QSize(1000, 480), QRect(180, 0, 640, 480)}, // a tiled half screen
+        {QSize(320, 1000), QRect(0, 380, 320, 240)},
+    };
+    for (const Case& c : cases) {
+        area.resize(c.area);
+        handler().windowDidResize();
+        EXPECT_EQ(view->geometry(), c.view) << c.area.width() << "x" << c.area.height();
+        EXPECT_TRUE(area.rect().contains(view->geometry()));
+        EXPECT_EQ(view->model().layer(LayerKind::Video)->frame,
+                  QRectF(QPointF(0, 0), c.view.size()));
+        EXPECT_EQ(comment, c.view);
+        EXPECT_EQ(liveOverlay, comment);
+    }
     EXPECT_TRUE(view->model().needsLayerUpdate());
     comment = QRect();
     handler().windowDidMove();
-    EXPECT_EQ(comment, QRect(10, 20, 640, 480));
+    EXPECT_EQ(comment, view->geometry());
+    view->setParent(nullptr);
 }
 
 TEST_F(LiveViewWindowTest, UnknownRatioLeavesTheWindowAlone) {
     handler().setNativeMicroscopeResolution(QSize(640, 0));
     EXPECT_EQ(handler().windowWillResize(QSize(870, 333)), QSize(870, 333));
-    view->setParent(nullptr);
-    view->resize(500, 400);
+    QWidget area;
+    area.resize(500, 400);
+    view->setParent(&area);
     handler().windowDidResize();
-    EXPECT_EQ(view->size(), QSize(500, 400));
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 500, 400)); // the whole area
+    view->setParent(nullptr);
 }
 
 TEST_F(LiveViewWindowTest, ThumbnailTabs) {

@@ -34,7 +34,7 @@ ExportSavePanel::ExportSavePanel(QWidget* window, exportimage::Format format,
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setWindowTitle(text("Save As"));
+    setWindowTitle(text("Save As Title"));
     QString folder = startFolder.isEmpty() ? lastFolder() : startFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
