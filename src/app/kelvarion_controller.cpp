@@ -41,8 +41,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QWindow>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <chrono>
 
