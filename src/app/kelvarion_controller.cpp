@@ -3,6 +3,7 @@
 #include "app/controller_camera.h"
 #include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
+#include "app/measurement_color_receiver.h"
 #include "app/measurement_window_list.h"
 #include "app/measurement_windows.h"
 #include "app/picture_movie_location.h"
@@ -15,6 +16,8 @@
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
+#include "measurement/live_measurement_controller.h"
+#include "measurement/live_overlay_router.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/pauser.h"
@@ -88,10 +91,18 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         };
         MeasurementController::Services windows;
         windows.scheduler = services_.scheduler;
-        ownMeasurementWindows_ =
-            std::make_unique<MeasurementWindowList>(std::move(routing), std::move(windows));
+        // "CaptureImage" asks snapshot saving for the next picture.
+        CalibrationRouter::Services calibration;
+        calibration.takeSnapshotFirstWindow = &camera_->snapshots().takeSnapshotFirstWindow;
+        calibration.requestCalibrationImageOpen = &camera_->snapshots().requestCalibrationImageOpen;
+        calibration.microscopeConnected = [] {
+            return processState().microscopeConnected.load();
+        };
+        ownMeasurementWindows_ = std::make_unique<MeasurementWindowList>(
+            std::move(routing), std::move(windows), std::move(calibration));
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
+    connectLiveOverlay();
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
@@ -122,6 +133,10 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
 }
 
 KelvarionController::~KelvarionController() {
+    // The colour receivers go with the preferences windows, before the windows they list.
+    preferenceWindows_->colorReceivers().setLiveMeasurementController(nullptr);
+    if (ownMeasurementWindows_)
+        ownMeasurementWindows_->setColorReceivers(nullptr);
     if (cameraSearchTimer_)
         services_.scheduler->cancel(cameraSearchTimer_);
     observers_.clear();
@@ -133,6 +148,61 @@ KelvarionController::~KelvarionController() {
     delete colorAdjustmentController_.data();
 }
 
+void KelvarionController::connectLiveOverlay() {
+    ControllerCamera& camera = *camera_;
+    LiveOverlayRouter::Services overlay;
+    overlay.scheduler = services_.scheduler;
+    overlay.liveResolution = [&camera] {
+        return camera.setUp().getNativeMicroscopeResolution();
+    };
+    overlay.digitalZoom = [this] {
+        return windowHandler_ ? windowHandler_->digitalZoom().zoomFactor() : 1.0f;
+    };
+    overlay.liveMagnification = [&camera] {
+        return camera.setUp().liveMagnificationLevelFirstDevice();
+    };
+    overlay.cameraProductId = [&camera] {
+        return camera.setUp().firstOrvaKestUSBProductID();
+    };
+    overlay.calibrationSettings = &preferences_.availableCalibrationSettings();
+    overlay.mainWindowIsKey = [&camera] {
+        return camera.host().mainWindowIsKey();
+    };
+    liveOverlay_ = std::make_unique<LiveOverlayRouter>(std::move(overlay));
+    // Snapshots taken while the overlay is shown carry it.
+    camera.setLiveOverlayImage([this] { return liveOverlay_->measurementImage(); });
+    connect(&camera.button(), &CaptureButtonPoller::magnificationRead, this,
+            [this](int device, float) { updateLiveMeasurementMagnificationLevel(device); });
+    liveOverlayColors_ = std::make_unique<MeasurementColorReceiver<LiveMeasurementController>>(
+        [this] { return liveOverlay_->liveMeasurementController(); });
+    preferenceWindows_->colorReceivers().setLiveMeasurementController(liveOverlayColors_.get());
+    // The picture the calibration window asked for opens in a measurement window.
+    connect(&camera.snapshots(), &SnapshotController::calibrationPictureSaved, this,
+            [this](const QString& path) { openThisMeasurementImage(path); });
+    if (!ownMeasurementWindows_)
+        return;
+    MeasurementRouter& router = ownMeasurementWindows_->router();
+    router.setLiveOverlay(liveOverlay_.get());
+    connect(&router, &MeasurementRouter::liveOverlayCountChanged, this,
+            [&camera](std::int32_t count) {
+                camera.snapshots().whichLiveMeasurementOverlayActive = count;
+            });
+    ownMeasurementWindows_->setColorReceivers(&preferenceWindows_->colorReceivers());
+    CalibrationRouter& calibration = ownMeasurementWindows_->calibration();
+    connect(&calibration, &CalibrationRouter::calibrationManagerOpenedChanged, this,
+            [&camera](bool open) { camera.setUp().setCalibrationManagerIsOpened(open); });
+    connect(&camera.setUp(), &CameraSetUpController::calibrationCameraChanged, this,
+            [&calibration](bool connected) { calibration.setWhichMicroscopeConnected(connected); });
+}
+
+void KelvarionController::openLiveMeasurementControls() {
+    liveOverlay_->openLiveMeasurementControls();
+}
+
+void KelvarionController::updateLiveMeasurementMagnificationLevel(std::int32_t device) {
+    liveOverlay_->updateLiveMeasurementMagnificationLevel(device);
+}
+
 void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     kelvarionWindow = window;
     camera_->setMainWindow(window);
@@ -140,6 +210,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     camera_->setWindowHandler(nullptr);
     windowHandler_.reset();
     preferenceWindows_->setMainWindow(window);
+    liveOverlay_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -169,7 +240,17 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this](const QString& text) {
                 if (kelvarionWindow)
                     kelvarionWindow->digitalZoomText()->setText(text);
+                // Lengths over the live video follow the zoom they are drawn at.
+                liveOverlay_->setDigitalZoom(windowHandler_->digitalZoom().zoomFactor());
             });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayGeometryChanged, this,
+            [this](const QRect& mainFrame, const QRect& liveViewFrame) {
+                liveOverlay_->updateMainWindowRect(mainFrame, liveViewFrame);
+            });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayFontChosen, this,
+            [this](QWidget*, const QFont& font) { liveOverlay_->setFontAttributes(font); });
+    windowHandler_->setLiveOverlayWindowTest(
+        [this](QWidget* front) { return liveOverlay_->isLiveOverlayWindow(front); });
     window->setWillResize([this](const QSize& proposed) { return windowWillResize(proposed); });
 
     QObject* context = &windowConnections_;
@@ -201,6 +282,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     connect(window->preferencesAction(), &QAction::triggered, context,
             [this] { showKelvarionPrefs(); });
     connect(window->colorsAction(), &QAction::triggered, context, [this] { openSetColors(); });
+    connect(window->liveMeasurementAction(), &QAction::triggered, context,
+            [this] { openLiveMeasurementControls(); });
     for (QMenu* menu : {window->viewMenu(), window->captureMenu()})
         connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
     validateMenuItems();
@@ -221,6 +304,7 @@ void KelvarionController::validateMenuItems() {
           kelvarionWindow->captureTimeLapseMovieAction()})
         item->setEnabled(capturing);
     kelvarionWindow->freezeAction()->setEnabled(connected && !processState().movieRecording);
+    kelvarionWindow->liveMeasurementAction()->setEnabled(connected);
 }
 
 void KelvarionController::setMicroscopeStatus(int code) {
@@ -628,10 +712,11 @@ MovieRecording* KelvarionController::currentMovieRecording() const {
 
 void KelvarionController::capturePicture() {
     MainWindowCameraHost& host = camera_->host();
-    const auto keyWindow = host.mainWindowIsKey() ? SnapshotController::KeyWindow::Main
-                           : host.fullScreenWindowIsKey()
-                               ? SnapshotController::KeyWindow::FullScreen
-                               : SnapshotController::KeyWindow::Other;
+    const auto keyWindow =
+        host.mainWindowIsKey()               ? SnapshotController::KeyWindow::Main
+        : liveOverlay_->overlayWindowIsKey() ? SnapshotController::KeyWindow::LiveOverlay
+        : host.fullScreenWindowIsKey()       ? SnapshotController::KeyWindow::FullScreen
+                                             : SnapshotController::KeyWindow::Other;
     camera_->snapshots().capturePicture(
         keyWindow, windowHandler_ && windowHandler_->microscopeViewIsFullScreen());
 }
@@ -686,9 +771,11 @@ void KelvarionController::changedPictureMovieLocation(const Notification& notifi
                                                        camera_->movieClipsDataManager());
 }
 
-// The handlers below belong to features of later builds and do nothing yet.
-void KelvarionController::calibrationAction(const Notification&) {
+void KelvarionController::calibrationAction(const Notification& notification) {
+    services_.measurementWindows->calibrationAction(notification.object);
 }
+
+// The handlers below belong to features of later builds and do nothing yet.
 void KelvarionController::deleteSelectedClips(const Notification&) {
 }
 void KelvarionController::previewClip(const Notification&) {

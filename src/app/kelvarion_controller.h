@@ -24,7 +24,9 @@ class ColorAdjustmentController;
 class ControllerCamera;
 class ControllerRecordingHost;
 class FolderChooser;
+class ColorReceiver;
 class KelvarionMainWindow;
+class LiveOverlayRouter;
 class LiveViewWindowHandler;
 class MeasurementWindowList;
 class MeasurementWindows;
@@ -140,6 +142,12 @@ public:
     // The handling of a changed pictures root or movies folder.
     PictureMovieLocation& pictureMovieLocation() const { return *pictureMovieLocation_; }
 
+    // The live measurement overlay: the menu action that opens its controls, and the camera's
+    // magnification readings passed into it.
+    void openLiveMeasurementControls();
+    void updateLiveMeasurementMagnificationLevel(std::int32_t device);
+    LiveOverlayRouter& liveOverlay() const { return *liveOverlay_; }
+
     // Menu validation of the window-handling items.
     void validateMenuItems();
 
@@ -183,6 +191,7 @@ signals:
 
 private:
     void setMicroscopeStatus(int code);
+    void connectLiveOverlay();
     void loadThumbnails();
     void startCameraSetUp();
     void addSwitchVideoInputMenu();
@@ -201,6 +210,9 @@ private:
     std::unique_ptr<LiveViewWindowHandler> windowHandler_;
     std::unique_ptr<PreferenceWindows> preferenceWindows_;
     std::unique_ptr<PictureMovieLocation> pictureMovieLocation_;
+    std::unique_ptr<LiveOverlayRouter> liveOverlay_;
+    // The live overlay among the colour receivers.
+    std::unique_ptr<ColorReceiver> liveOverlayColors_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

@@ -4,6 +4,7 @@
 #include "measurement/measurement_controller.h"
 
 #include "liveview/full_screen_window.h"
+#include "measurement/calibration_record.h"
 #include "measurement/magnifying_glass_view.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
@@ -63,24 +64,6 @@ std::optional<QRect> primaryScreenFrame() {
     if (!screen)
         return std::nullopt;
     return screen->geometry();
-}
-
-// The calibration of the title in the list (the last of equal titles), read with care: the list
-// comes from the settings file.
-std::optional<float> calibrationOffsetTitled(const QVariantList* settings, const QString& title) {
-    if (!settings)
-        return std::nullopt;
-    std::optional<float> offset;
-    for (const QVariant& entry : *settings) {
-        const QVariantMap record = entry.toMap();
-        if (record.value(key(names::kCalibrationTitle)).toString() != title)
-            continue;
-        bool ok = false;
-        const float value = record.value(key(names::kCalibrationAdjustedMag)).toFloat(&ok);
-        if (ok && std::isfinite(value))
-            offset = value;
-    }
-    return offset;
 }
 
 } // namespace

@@ -90,6 +90,22 @@ public:
     ~MeasurementWindow() override;
 
     const Controls& controls() const { return c_; }
+
+    // The popups and the clear button as both measuring windows (a picture's and the live
+    // overlay's controls) have them: the tools with their tags and kinds (a separator at 5, the
+    // measuring tools' title at 6, the measuring tools from 7), the line widths, the units by
+    // Units code; clear items 0 and 3 are section titles.
+    static void addToolItems(QComboBox* popup);
+    static void addLineWidthItems(QComboBox* popup);
+    static void addUnitItems(QComboBox* popup);
+    struct ClearItems {
+        QToolButton* button = nullptr;
+        QAction* previousDrawing = nullptr;
+        QAction* allDrawings = nullptr;
+        QAction* previousMeasurement = nullptr;
+        QAction* allMeasurements = nullptr;
+    };
+    static ClearItems makeClearButton(QWidget* parent);
     // The sheet's buttons; the one with the tag.
     static QPushButton* sheetButton(QDialog* sheet, int tag);
 
