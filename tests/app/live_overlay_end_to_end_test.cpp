@@ -4,11 +4,14 @@
 // calibration, unless the window closed first.
 #include "app/kelvarion_controller.h"
 #include "app/measurement_window_list.h"
+#include "app/preference_windows.h"
 #include "library/image_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
+#include "liveview/live_view_window_handler.h"
 #include "measurement/calibration_controller.h"
 #include "measurement/calibration_window.h"
 #include "measurement/kelvaron_overlay_window.h"
+#include "measurement/live_magnification_level.h"
 #include "measurement/live_measurement_controller.h"
 #include "measurement/live_measurement_window.h"
 #include "measurement/live_overlay_router.h"
@@ -37,6 +40,8 @@ class LiveOverlayEndToEnd : public SimulatedApplicationTest {
 protected:
     void SetUp() override {
         const UsbDeviceInfo camera = bus_.addDevice(sim::demoCamera());
+        // The magnification typed over this camera's live video in an earlier run.
+        storeLiveMagnificationLevel(*settings_, {24.5f, camera.productId});
         video_ = provider_.attachVideo(camera.locationId());
         makeController();
         controller_->awakeFromNib();
@@ -169,4 +174,50 @@ TEST_F(LiveOverlayEndToEnd, TheCaptureButtonOpensTheNextSnapshotForCalibration) 
     // record is there.
     snapshot();
     EXPECT_EQ(windows().count(), 2u);
+
+    // Saved colours reach the open measurement windows, and only those.
+    picture->measurementWindow()->close();
+    ASSERT_TRUE(spinUntil([&] { return windows().count() == 1; }));
+    processState().measurementToolsColor.set({0, 0, 1, 1});
+    controller_->setColors();
+    EXPECT_EQ(calibrated->measurementView()->model().state().measurementColor, QColor(Qt::blue));
+}
+
+TEST_F(LiveOverlayEndToEnd, TheOverlayTakesTheCamerasReadingsZoomColoursAndFont) {
+    // Camera set-up took the remembered magnification; the overlay starts with it.
+    EXPECT_EQ(cameraSetUp().liveMagnificationLevelFirstDevice(), 24.5f);
+    window_.liveMeasurementAction()->trigger();
+    LiveMeasurementController* overlay = controller_->liveOverlay().liveMeasurementController();
+    ASSERT_NE(overlay, nullptr);
+    const LiveMeasurementWindow::Controls& c = overlay->controlsWindow()->controls();
+    EXPECT_EQ(c.magnificationTextEntry->text(), "24.5");
+    c.toolsPopupMenu->setCurrentIndex(2);
+    emit c.toolsPopupMenu->activated(2);
+    c.closeButton->click();
+    const MeasurementState& state = overlay->measurementView()->model().state();
+
+    // A reading of the camera's magnification reaches the overlay.
+    emit controller_->camera().button().magnificationRead(1, 60.0f, "60.0x");
+    EXPECT_EQ(c.magnificationTextEntry->text(), "60");
+    EXPECT_EQ(state.magnificationLevel, 60.0f);
+
+    // Lengths follow the live view's zoom, not only the zoom the overlay was made at.
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(spinUntil([&] { return window_.isActiveWindow(); }));
+    window_.zoomInAction()->trigger();
+    EXPECT_FLOAT_EQ(overlay->currentDigitalZoom(), 1.1f);
+    EXPECT_FLOAT_EQ(state.digitalZoomValue, 1.1f);
+
+    // Saved colours reach the overlay.
+    processState().drawingToolsColor.set({0, 1, 0, 1});
+    controller_->setColors();
+    EXPECT_EQ(state.drawingColor, QColor(Qt::green));
+
+    // A font picked in the font panel after a click into the overlay is the overlay's.
+    overlay->measurementView()->setFocus();
+    LiveViewWindowHandler& handler = *controller_->windowHandler();
+    QFont picked = handler.currentFont();
+    picked.setPointSize(33);
+    handler.kelvarionChangeFont(picked);
+    EXPECT_EQ(state.textFontSettings.font.pixelSize(), 33);
 }
