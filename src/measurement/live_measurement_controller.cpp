@@ -80,6 +80,8 @@ LiveMeasurementController::LiveMeasurementController(QWidget* mainWindow, QWidge
     liveViewFrame_ = liveViewFrame;
     setGridLinePitchStepper(0);
     setGridControlsEnabled(false);
+    controlsWindow_->controls().gridLineStylePopupMenu->setCurrentIndex(
+        measurementView_->model().state().gridLineDisplayMode);
     controlsWindow_->controls().pitchTextEntry->setText(pitchText(1.0f));
 
     // windowDidLoad: the overlay's base, a clear canvas of the live video's size.

@@ -18,6 +18,7 @@
 #include "measurement/measurement_controller.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
+#include "platform/strings_table.h"
 #include "sim/demo_models.h"
 #include "simulated_application.h"
 
@@ -164,6 +165,27 @@ TEST_F(LiveOverlayEndToEnd, TheCaptureButtonOpensTheNextSnapshotForCalibration) 
     EXPECT_EQ(calibrated->imageFilename(), QFileInfo(captured).fileName());
     EXPECT_TRUE(calibrated->calibrationInProgress());
     EXPECT_EQ(c.useThisImageForCalibration->text(), QFileInfo(captured).fileName());
+
+    // The user draws the calibration line and adds the calibration: every window offers it.
+    calibrated->measurementWindow()->controls().magnificationTextEntry->setText("50");
+    emit calibrated->measurementWindow()->controls().magnificationTextEntry->editingFinished();
+    MeasurementView* view = calibrated->measurementView();
+    mouse(view, QEvent::MouseMove, {5, 5}, Qt::NoButton);
+    const QPointF from(view->width() * 0.2, view->height() * 0.5);
+    const QPointF to(view->width() * 0.6, view->height() * 0.5);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        mouse(view, QEvent::MouseMove, from + (to - from) * (i / 8.0), Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    c.lengthTextEntry->setText("5");
+    c.titleTextEntry->setText("Ruler x50");
+    c.addCalibrationButton->click();
+    ASSERT_EQ(controller_->preferences().availableCalibrationSettings().size(), 1);
+    EXPECT_EQ(
+        calibration->currentAlert()->informativeText(),
+        localizedFormat(QStringLiteral("New Calibration Available"), QStringLiteral("Ruler x50")));
+    EXPECT_EQ(picture->measurementWindow()->controls().calibrationSettingsPopupMenu->count(), 4);
+    EXPECT_FALSE(calibrated->calibrationInProgress());
 
     // Asked again, then closed without a snapshot: the next snapshot opens nothing.
     c.captureImageButton->click();
