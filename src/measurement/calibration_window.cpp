@@ -75,6 +75,9 @@ CalibrationWindow::CalibrationWindow(QWidget* parent)
     auto* add = new QHBoxLayout;
     c_.calibrationStatusText = plainLabel(QString(), this);
     c_.calibrationStatusText->setObjectName(QStringLiteral("calibrationStatusText"));
+    // The status is a sentence: it wraps rather than widening the window.
+    c_.calibrationStatusText->setWordWrap(true);
+    c_.calibrationStatusText->setMinimumWidth(260);
     add->addWidget(c_.calibrationStatusText, 1);
     c_.addCalibrationButton = new QPushButton(text("Add Calibration"), this);
     c_.addCalibrationButton->setObjectName(QStringLiteral("addCalibrationButton"));

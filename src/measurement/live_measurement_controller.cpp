@@ -646,6 +646,7 @@ void LiveMeasurementController::setGridLinePitchManually() {
     gridLinePitch_ = pitch;
     measurementView_->model().setGridLinePitch(pitch);
     c.pitchStepper->setValue(pitch);
+    c.pitchTextEntry->setText(pitchText(pitch));
 }
 
 void LiveMeasurementController::setGridLinePitchIncrementally() {

@@ -425,6 +425,9 @@ TEST_F(LiveOverlayTest, ThePitchFollowsTheUnitsAndNoPitchBelowTheFieldsMinimumRe
     emit controls().pitchTextEntry->editingFinished();
     EXPECT_EQ(state().gridLinePitch, 0.125f);
     EXPECT_EQ(stepper->value(), 0.125);
+    controls().pitchTextEntry->setText("2");
+    emit controls().pitchTextEntry->editingFinished();
+    EXPECT_EQ(controls().pitchTextEntry->text(), "2.00");
 }
 
 TEST_F(LiveOverlayTest, ACalibrationAdjustsTypedValuesAndCameraReadings) {
