@@ -1,5 +1,6 @@
 #include "measurement/calibration_window.h"
 
+#include "measurement/measurement_window.h"
 #include "platform/strings_table.h"
 
 #include <QCloseEvent>
@@ -18,12 +19,6 @@ namespace {
 
 QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
-}
-
-QLabel* plainLabel(const QString& title, QWidget* parent) {
-    auto* label = new QLabel(title, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QLineEdit* numberEntry(const char* name, QWidget* parent) {
@@ -46,8 +41,8 @@ CalibrationWindow::CalibrationWindow(QWidget* parent)
     column->setSpacing(8);
 
     auto* picture = new QHBoxLayout;
-    picture->addWidget(plainLabel(text("Calibration Picture:"), this));
-    c_.useThisImageForCalibration = plainLabel(QString(), this);
+    picture->addWidget(MeasurementWindow::plainLabel(text("Calibration Picture:"), this));
+    c_.useThisImageForCalibration = MeasurementWindow::plainLabel(QString(), this);
     c_.useThisImageForCalibration->setObjectName(QStringLiteral("useThisImageForCalibration"));
     c_.useThisImageForCalibration->setMinimumWidth(180);
     picture->addWidget(c_.useThisImageForCalibration, 1);
@@ -62,7 +57,7 @@ CalibrationWindow::CalibrationWindow(QWidget* parent)
     auto* length = new QHBoxLayout;
     c_.lengthTextEntry = numberEntry("lengthTextEntry", this);
     length->addWidget(c_.lengthTextEntry);
-    c_.unitOfMeasurementsText = plainLabel(text("Millimeters"), this);
+    c_.unitOfMeasurementsText = MeasurementWindow::plainLabel(text("Millimeters"), this);
     c_.unitOfMeasurementsText->setObjectName(QStringLiteral("unitOfMeasurementsText"));
     length->addWidget(c_.unitOfMeasurementsText);
     length->addStretch(1);
@@ -73,7 +68,7 @@ CalibrationWindow::CalibrationWindow(QWidget* parent)
     column->addLayout(form);
 
     auto* add = new QHBoxLayout;
-    c_.calibrationStatusText = plainLabel(QString(), this);
+    c_.calibrationStatusText = MeasurementWindow::plainLabel(QString(), this);
     c_.calibrationStatusText->setObjectName(QStringLiteral("calibrationStatusText"));
     // The status is a sentence: it wraps rather than widening the window.
     c_.calibrationStatusText->setWordWrap(true);

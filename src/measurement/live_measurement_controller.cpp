@@ -29,9 +29,6 @@ namespace kelvarion {
 
 namespace {
 
-constexpr int kFirstMeasuringToolIndex = 6;
-constexpr int kLastMeasuringToolIndex = 15;
-constexpr int kFirstMeasurementClearIndex = 3;
 // "Calibration Setting None", the separator, then the titles.
 constexpr int kFirstCalibrationIndex = 2;
 
@@ -265,13 +262,7 @@ void LiveMeasurementController::makeUIAdjustements(std::int32_t productId) {
               static_cast<QWidget*>(c.gridLineStylePopupMenu), static_cast<QWidget*>(c.styleLabel),
               static_cast<QWidget*>(c.measurementScaleCheckbox)})
             control->hide();
-        for (int index = kLastMeasuringToolIndex; index >= kFirstMeasuringToolIndex; --index)
-            if (index < c.toolsPopupMenu->count())
-                c.toolsPopupMenu->removeItem(index);
-        QMenu* clear = c.clearMeasurementPopupMenu->menu();
-        const QList<QAction*> items = clear->actions();
-        for (qsizetype index = items.size() - 1; index >= kFirstMeasurementClearIndex; --index)
-            clear->removeAction(items[index]);
+        MeasurementWindow::removeMeasuringItems(c.toolsPopupMenu, c.clearMeasurementPopupMenu);
         // The sheet gets lower by what it lost.
         controlsWindow_->adjustSize();
     }
@@ -419,27 +410,11 @@ void LiveMeasurementController::markForRemoval() {
 // ---- Tools
 
 void LiveMeasurementController::applySelectedTool() {
-    QComboBox* tools = controlsWindow_->controls().toolsPopupMenu;
-    const int index = tools->currentIndex();
-    const int tag = tools->itemData(index, MeasurementWindow::kTagRole).toInt();
-    switch (tools->itemData(index, MeasurementWindow::kToolKindRole).toInt()) {
-    case MeasurementWindow::DrawingTool:
-        setDrawingMode(tag);
-        break;
-    case MeasurementWindow::MeasuringTool:
-        setMeasurementMode(tag);
-        break;
-    default:
-        disableTools();
-        break;
-    }
+    MeasurementWindow::applyChosenTool(controlsWindow_->controls().toolsPopupMenu, *this);
 }
 
 void LiveMeasurementController::selectToolsItem(int index) {
-    QComboBox* tools = controlsWindow_->controls().toolsPopupMenu;
-    const QSignalBlocker blocker(tools);
-    if (index < tools->count())
-        tools->setCurrentIndex(index);
+    MeasurementWindow::selectQuietly(controlsWindow_->controls().toolsPopupMenu, index);
 }
 
 void LiveMeasurementController::disableTools() {
@@ -537,10 +512,8 @@ void LiveMeasurementController::updateMagnificationLevel() {
 }
 
 void LiveMeasurementController::selectCalibrationItem(int index) {
-    QComboBox* popup = controlsWindow_->controls().calibrationSettingsPopupMenu;
-    const QSignalBlocker blocker(popup);
-    if (index < popup->count())
-        popup->setCurrentIndex(index);
+    MeasurementWindow::selectQuietly(controlsWindow_->controls().calibrationSettingsPopupMenu,
+                                     index);
 }
 
 void LiveMeasurementController::applyNoCalibration() {

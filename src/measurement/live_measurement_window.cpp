@@ -24,12 +24,6 @@ QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
 }
 
-QLabel* plainLabel(const QString& title, QWidget* parent) {
-    auto* label = new QLabel(title, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 template <class Widget>
 Widget* named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -73,15 +67,15 @@ LiveMeasurementWindow::LiveMeasurementWindow(QWidget* parent)
     column->addLayout(tools);
 
     auto* scales = new QHBoxLayout;
-    c_.magnificationTitleField = plainLabel(text("Magnification:"), this);
+    c_.magnificationTitleField = MeasurementWindow::plainLabel(text("Magnification:"), this);
     scales->addWidget(c_.magnificationTitleField);
     c_.magnificationTextEntry = named(new QLineEdit(this), "magnificationTextEntry");
     c_.magnificationTextEntry->setFixedWidth(80);
     scales->addWidget(c_.magnificationTextEntry);
-    c_.adjustedMagnificationTitleField = plainLabel(text("Adjusted:"), this);
+    c_.adjustedMagnificationTitleField = MeasurementWindow::plainLabel(text("Adjusted:"), this);
     scales->addWidget(c_.adjustedMagnificationTitleField);
     c_.adjustedMagnificationLevelText =
-        named(plainLabel(QString(), this), "adjustedMagnificationLevelText");
+        named(MeasurementWindow::plainLabel(QString(), this), "adjustedMagnificationLevelText");
     c_.adjustedMagnificationLevelText->setMinimumWidth(60);
     scales->addWidget(c_.adjustedMagnificationLevelText);
     c_.calibrationSettingsPopupMenu = named(new QComboBox(this), "calibrationSettingsPopupMenu");
@@ -93,7 +87,7 @@ LiveMeasurementWindow::LiveMeasurementWindow(QWidget* parent)
     auto* grid = new QHBoxLayout;
     c_.gridLineCheckbox = named(new QCheckBox(text("Grid Lines"), this), "gridLineCheckbox");
     grid->addWidget(c_.gridLineCheckbox);
-    c_.pitchLabel = plainLabel(text("Pitch:"), this);
+    c_.pitchLabel = MeasurementWindow::plainLabel(text("Pitch:"), this);
     grid->addWidget(c_.pitchLabel);
     c_.pitchTextEntry = named(new QLineEdit(this), "pitchTextEntry");
     c_.pitchTextEntry->setFixedWidth(70);
@@ -105,7 +99,7 @@ LiveMeasurementWindow::LiveMeasurementWindow(QWidget* parent)
     grid->addWidget(c_.pitchTextEntry);
     c_.pitchStepper = named(new ValueStepper(this), "pitchStepper");
     grid->addWidget(c_.pitchStepper);
-    c_.styleLabel = plainLabel(text("Style:"), this);
+    c_.styleLabel = MeasurementWindow::plainLabel(text("Style:"), this);
     grid->addWidget(c_.styleLabel);
     c_.gridLineStylePopupMenu = named(new QComboBox(this), "gridLineStylePopupMenu");
     for (const char* style :

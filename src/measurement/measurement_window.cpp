@@ -23,14 +23,12 @@ namespace kelvarion {
 
 namespace {
 
+// Clear items from here on concern measurements; tools from here on measure.
+constexpr int kFirstMeasurementClearIndex = 3;
+constexpr int kFirstMeasuringToolIndex = 6;
+
 QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
-}
-
-QLabel* plainLabel(const QString& title, QWidget* parent) {
-    auto* label = new QLabel(title, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 void addItem(QComboBox* popup, const char* key, int tag,
@@ -74,6 +72,27 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 }
 
 MeasurementWindow::~MeasurementWindow() = default;
+
+QLabel* MeasurementWindow::plainLabel(const QString& title, QWidget* parent) {
+    auto* label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void MeasurementWindow::selectQuietly(QComboBox* popup, int index) {
+    const QSignalBlocker blocker(popup);
+    if (index < popup->count())
+        popup->setCurrentIndex(index);
+}
+
+void MeasurementWindow::removeMeasuringItems(QComboBox* tools, QToolButton* clear) {
+    while (tools->count() > kFirstMeasuringToolIndex)
+        tools->removeItem(tools->count() - 1);
+    QMenu* menu = clear->menu();
+    const QList<QAction*> items = menu->actions();
+    for (qsizetype index = items.size() - 1; index >= kFirstMeasurementClearIndex; --index)
+        menu->removeAction(items[index]);
+}
 
 void MeasurementWindow::addToolItems(QComboBox* t) {
     addItem(t, "No Tool", 0);
