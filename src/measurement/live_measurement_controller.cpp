@@ -147,8 +147,12 @@ LiveMeasurementWindow* LiveMeasurementController::controlsWindow() const {
     return controlsWindow_.data();
 }
 
+MeasurementView* LiveMeasurementController::measurementView() const {
+    return measurementView_.data();
+}
+
 QImage LiveMeasurementController::measurementImage() {
-    return measurementView_->image();
+    return measurementView_ ? measurementView_->image() : QImage();
 }
 
 // ---- Placement

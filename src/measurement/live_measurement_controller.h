@@ -50,7 +50,7 @@ public:
 
     KelvaronOverlayWindow* overlayWindow() const;
     LiveMeasurementWindow* controlsWindow() const;
-    MeasurementView* measurementView() const { return measurementView_; }
+    MeasurementView* measurementView() const;
     // The burned-in copy of the overlay: a transparent picture of the live video's size with what
     // is drawn on it.
     QImage measurementImage();
@@ -143,7 +143,8 @@ private:
     QPointer<QWidget> parentMeasurementWindow_;
     QPointer<KelvaronOverlayWindow> overlayWindow_;
     QPointer<LiveMeasurementWindow> controlsWindow_;
-    MeasurementView* measurementView_ = nullptr;
+    // Inside the surface, which goes with the live view.
+    QPointer<MeasurementView> measurementView_;
     QPointer<QMessageBox> alert_;
     bool modalSessionWas_ = false;
 
