@@ -468,6 +468,27 @@ TEST_F(LiveOverlayTest, ACalibrationAdjustsTypedValuesAndCameraReadings) {
     choose(popup, 0);
     EXPECT_FALSE(c.calibrationCurrentlySelected());
     EXPECT_EQ(state().magnificationLevel, 60.0f);
+    // An offset that leaves no positive magnification is refused: typed, chosen or read.
+    calibrations_ = {calibrationRecord("minus five", -5.0f), calibrationRecord("gone", 70.0f)};
+    choose(popup, 3);
+    EXPECT_EQ(answerAlert(), text("Calibration Exceeds Magnification"));
+    EXPECT_FALSE(c.calibrationCurrentlySelected());
+    EXPECT_EQ(state().magnificationLevel, 60.0f);
+    calibrations_[1] = calibrationRecord("gone", 55.0f);
+    choose(popup, 3);
+    EXPECT_TRUE(c.calibrationCurrentlySelected());
+    EXPECT_EQ(state().magnificationLevel, 5.0f);
+    liveMagnification_ = 50.0f;
+    overlay_->updateLiveMeasurementMagnificationLevel(1);
+    EXPECT_FALSE(c.calibrationCurrentlySelected());
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(state().magnificationLevel, 50.0f);
+    EXPECT_EQ(c.currentAlert(), nullptr);
+    choose(popup, 2);
+    type("-10");
+    emit controls().magnificationTextEntry->editingFinished();
+    EXPECT_EQ(answerAlert(), text("Calibration Exceeds Magnification"));
+    EXPECT_FALSE(c.calibrationCurrentlySelected());
 }
 
 TEST_F(LiveOverlayTest, TheTypedMagnificationIsRememberedForTheCamera) {
