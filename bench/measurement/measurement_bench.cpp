@@ -1,5 +1,6 @@
-// Rendering and burn-in of a full-size measured picture, and the pointer's hit tests on a view
-// that holds many drawings.
+// Rendering and burn-in of a full-size measured picture, the pointer's hit tests on a view that
+// holds many drawings, and a live frame repainted under the live overlay.
+#include "../support/side_by_side.h"
 #include "measurement/cursor_areas.h"
 #include "measurement/measurement_controller.h"
 #include "measurement/measurement_view.h"
@@ -281,6 +282,89 @@ void BM_CursorLookupWith1000Drawings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CursorLookupWith1000Drawings)->Unit(benchmark::kMicrosecond);
+
+// A stand-in live view: paints its frame scaled into itself, as each new camera frame does.
+class FramePainter : public QWidget {
+public:
+    explicit FramePainter(const QImage& frame)
+        : frame_(frame) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(QRectF(rect()), frame_, QRectF(frame_.rect()));
+    }
+
+private:
+    QImage frame_;
+};
+
+// The live overlay in use over a 1280 x 960 camera shown at 640 x 480: a grid, ten measurements
+// and a drawing on the clear canvas, its view a child of the live view.
+std::unique_ptr<MeasurementView> liveOverlayOn(QWidget& liveView) {
+    auto view = std::make_unique<MeasurementView>(&liveView);
+    view->setGeometry(liveView.rect());
+    MeasurementModel& m = view->model();
+    m.setLiveViewMode(true);
+    QImage canvas(1280, 960, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    view->setMeasurementImage(canvas, canvas.size(), nullptr);
+    m.scaleMeasurementViewPath(2, 2);
+    m.setOrvaKestProuctID(0x9E0);
+    m.setMeasurementUnits(0);
+    m.setMagnificationLevel(20);
+    m.toggleGridLines();
+    m.setMeasurementMode(1);
+    for (int i = 0; i < 10; ++i) {
+        stroke(m, {100.0 + i * 100, 200}, {150.0 + i * 100, 700});
+        m.mouseDown({5, 5}, false);
+        m.mouseUp({5, 5});
+    }
+    m.setDrawingMode(2);
+    stroke(m, {100, 900}, {1100, 100});
+    m.updateMeasurementOverlay(true);
+    return view;
+}
+
+// Each camera frame repaints the live view and the overlay above it; the reference is the same
+// live view with no overlay. The overlay unchanged since the frame before (the usual case), and
+// changed before every frame (a drag, or every frame before the overlay kept its picture).
+void liveFrameUnderOverlay(benchmark::State& state, bool changedEachFrame) {
+    QImage frame(1280, 960, QImage::Format_RGB32);
+    frame.fill(QColor(90, 120, 150));
+    FramePainter withOverlay(frame);
+    FramePainter plain(frame);
+    for (FramePainter* liveView : {&withOverlay, &plain}) {
+        liveView->resize(640, 480);
+        liveView->show();
+        waitExposed(*liveView);
+    }
+    const auto overlay = liveOverlayOn(withOverlay);
+    overlay->show();
+    paintPending();
+    bench::SideBySide::run(
+        state,
+        [&] {
+            if (changedEachFrame)
+                overlay->model().updateDisplayedColors();
+            withOverlay.update();
+            paintPending();
+        },
+        [&] {
+            plain.update();
+            paintPending();
+        });
+}
+void BM_LiveFrameUnderOverlay(benchmark::State& state) {
+    liveFrameUnderOverlay(state, false);
+}
+BENCHMARK(BM_LiveFrameUnderOverlay)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_LiveFrameUnderChangedOverlay(benchmark::State& state) {
+    liveFrameUnderOverlay(state, true);
+}
+BENCHMARK(BM_LiveFrameUnderChangedOverlay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kelvarion

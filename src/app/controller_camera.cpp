@@ -40,6 +40,7 @@ ControllerCamera::ControllerCamera(Services services)
                  }})
     , snapshots_(*this) {
     host_.connectTo(setUp_);
+    host_.setSettings(services.settings);
     QObject* context = &connections_;
     QObject::connect(&setUp_, &CameraSetUpController::lightingStartDue, context,
                      [this] { lighting_.turnFirstDeviceLEDOn(); });
@@ -187,6 +188,10 @@ void ControllerCamera::reconcileLibraries() {
             return MovieRecovery::recover(movie, &cancel) == MovieRecovery::Outcome::Ready;
         });
     libraryReconciler_->start();
+}
+
+std::optional<QImage> ControllerCamera::measurementImage() {
+    return liveOverlayImage_ ? liveOverlayImage_() : std::nullopt;
 }
 
 // The library files keep the records' arrays.

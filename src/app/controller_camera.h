@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvarion {
 
@@ -65,6 +67,11 @@ public:
     LibraryReconciler* libraryReconciler() const { return libraryReconciler_.get(); }
     ImageClipsDataManager* imageClipsDataManager() const { return imageClipsDataManager_.get(); }
     MovieClipsDataManager* movieClipsDataManager() const { return movieClipsDataManager_.get(); }
+    // The live overlay's burned-in picture for snapshots taken while it is shown.
+    void setLiveOverlayImage(std::function<std::optional<QImage>()> image) {
+        liveOverlayImage_ = std::move(image);
+    }
+    std::optional<QImage> measurementImage() override;
     // Forwarding of new records to the stores; false when the record did not reach the file.
     bool addImageData(const PictureRecord& record) override;
     bool addMovieData(const MovieRecord& record);
@@ -93,6 +100,7 @@ private:
     CameraLighting::Hooks lightingHooks();
 
     QPointer<KelvarionMainWindow> window_;
+    std::function<std::optional<QImage>()> liveOverlayImage_;
     // Context of the connections to the window: they end with this object.
     QObject connections_;
     MainWindowCameraHost host_;

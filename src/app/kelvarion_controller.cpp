@@ -3,6 +3,7 @@
 #include "app/controller_camera.h"
 #include "app/controller_recording_host.h"
 #include "app/kelvarion_main_window.h"
+#include "app/measurement_color_receiver.h"
 #include "app/measurement_window_list.h"
 #include "app/measurement_windows.h"
 #include "app/picture_movie_location.h"
@@ -20,6 +21,8 @@
 #include "liveview/color_adjustment_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
+#include "measurement/live_measurement_controller.h"
+#include "measurement/live_overlay_router.h"
 #include "measurement/picture_printer.h"
 #include "measurement/unsaved_changes_sheet.h"
 #include "platform/main_thread.h"
@@ -109,13 +112,21 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         windows.scheduler = services_.scheduler;
         windows.printer = printer_.get();
         windows.unsavedChanges = unsavedChangesSheet_.get();
-        ownMeasurementWindows_ =
-            std::make_unique<MeasurementWindowList>(std::move(routing), std::move(windows));
+        // "CaptureImage" asks snapshot saving for the next picture.
+        CalibrationRouter::Services calibration;
+        calibration.takeSnapshotFirstWindow = &camera_->snapshots().takeSnapshotFirstWindow;
+        calibration.requestCalibrationImageOpen = &camera_->snapshots().requestCalibrationImageOpen;
+        calibration.microscopeConnected = [] {
+            return processState().microscopeConnected.load();
+        };
+        ownMeasurementWindows_ = std::make_unique<MeasurementWindowList>(
+            std::move(routing), std::move(windows), std::move(calibration));
         ownMeasurementWindows_->setQuitCancelled(
             [this] { replyToApplicationShouldTerminate(false); });
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
     connectGrids();
+    connectLiveOverlay();
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
         services_.captureSystem->setRecorderFactory(MovieRecording::factory(*services_.scheduler));
@@ -146,6 +157,10 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
 }
 
 KelvarionController::~KelvarionController() {
+    // The colour receivers go with the preferences windows, before the windows they list.
+    preferenceWindows_->colorReceivers().setLiveMeasurementController(nullptr);
+    if (ownMeasurementWindows_)
+        ownMeasurementWindows_->setColorReceivers(nullptr);
     if (cameraSearchTimer_)
         services_.scheduler->cancel(cameraSearchTimer_);
     observers_.clear();
@@ -156,6 +171,61 @@ KelvarionController::~KelvarionController() {
     grids_->stop();
     joinWorkerThreads();
     delete colorAdjustmentController_.data();
+}
+
+void KelvarionController::connectLiveOverlay() {
+    ControllerCamera& camera = *camera_;
+    LiveOverlayRouter::Services overlay;
+    overlay.scheduler = services_.scheduler;
+    overlay.liveResolution = [&camera] {
+        return camera.setUp().getNativeMicroscopeResolution();
+    };
+    overlay.digitalZoom = [this] {
+        return windowHandler_ ? windowHandler_->digitalZoom().zoomFactor() : 1.0f;
+    };
+    overlay.liveMagnification = [&camera] {
+        return camera.setUp().liveMagnificationLevelFirstDevice();
+    };
+    overlay.cameraProductId = [&camera] {
+        return camera.setUp().firstOrvaKestUSBProductID();
+    };
+    overlay.calibrationSettings = &preferences_.availableCalibrationSettings();
+    overlay.mainWindowIsKey = [&camera] {
+        return camera.host().mainWindowIsKey();
+    };
+    liveOverlay_ = std::make_unique<LiveOverlayRouter>(std::move(overlay));
+    // Snapshots taken while the overlay is shown carry it.
+    camera.setLiveOverlayImage([this] { return liveOverlay_->measurementImage(); });
+    connect(&camera.button(), &CaptureButtonPoller::magnificationRead, this,
+            [this](int device, float) { updateLiveMeasurementMagnificationLevel(device); });
+    liveOverlayColors_ = std::make_unique<MeasurementColorReceiver<LiveMeasurementController>>(
+        [this] { return liveOverlay_->liveMeasurementController(); });
+    preferenceWindows_->colorReceivers().setLiveMeasurementController(liveOverlayColors_.get());
+    // The picture the calibration window asked for opens in a measurement window.
+    connect(&camera.snapshots(), &SnapshotController::calibrationPictureSaved, this,
+            [this](const QString& path) { openThisMeasurementImage(path); });
+    if (!ownMeasurementWindows_)
+        return;
+    MeasurementRouter& router = ownMeasurementWindows_->router();
+    router.setLiveOverlay(liveOverlay_.get());
+    connect(&router, &MeasurementRouter::liveOverlayCountChanged, this,
+            [&camera](std::int32_t count) {
+                camera.snapshots().whichLiveMeasurementOverlayActive = count;
+            });
+    ownMeasurementWindows_->setColorReceivers(&preferenceWindows_->colorReceivers());
+    CalibrationRouter& calibration = ownMeasurementWindows_->calibration();
+    connect(&calibration, &CalibrationRouter::calibrationManagerOpenedChanged, this,
+            [&camera](bool open) { camera.setUp().setCalibrationManagerIsOpened(open); });
+    connect(&camera.setUp(), &CameraSetUpController::calibrationCameraChanged, this,
+            [&calibration](bool connected) { calibration.setWhichMicroscopeConnected(connected); });
+}
+
+void KelvarionController::openLiveMeasurementControls() {
+    liveOverlay_->openLiveMeasurementControls();
+}
+
+void KelvarionController::updateLiveMeasurementMagnificationLevel(std::int32_t device) {
+    liveOverlay_->updateLiveMeasurementMagnificationLevel(device);
 }
 
 void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
@@ -173,6 +243,7 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     albums_->setPopup(window ? window->pictureAlbumPopupButton() : nullptr);
     albums_->setPictureGrid(window ? window->snapshotClipsMatrix() : nullptr);
     albums_->setSheetWindow(window);
+    liveOverlay_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr);
     if (!window)
         return;
     connect(window, &KelvarionMainWindow::closeRequested, this,
@@ -202,7 +273,17 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this](const QString& text) {
                 if (kelvarionWindow)
                     kelvarionWindow->digitalZoomText()->setText(text);
+                // Lengths over the live video follow the zoom they are drawn at.
+                liveOverlay_->setDigitalZoom(windowHandler_->digitalZoom().zoomFactor());
             });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayGeometryChanged, this,
+            [this](const QRect& mainFrame, const QRect& liveViewFrame) {
+                liveOverlay_->updateMainWindowRect(mainFrame, liveViewFrame);
+            });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayFontChosen, this,
+            [this](QWidget*, const QFont& font) { liveOverlay_->setFontAttributes(font); });
+    windowHandler_->setLiveOverlayWindowTest(
+        [this](QWidget* front) { return liveOverlay_->isLiveOverlayWindow(front); });
     window->setWillResize([this](const QSize& proposed) { return windowWillResize(proposed); });
     connect(windowHandler_.get(), &LiveViewWindowHandler::thumbnailTrackingRectsObsolete, this,
             [this](const QString& grid) {
@@ -247,6 +328,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     connect(window->colorsAction(), &QAction::triggered, context, [this] { openSetColors(); });
     connect(window->pageSetupAction(), &QAction::triggered, context, [this] { runPageLayout(); });
     connect(window->printAction(), &QAction::triggered, context, [this] { print(); });
+    connect(window->liveMeasurementAction(), &QAction::triggered, context,
+            [this] { openLiveMeasurementControls(); });
     for (QMenu* menu : {window->fileMenu(), window->viewMenu(), window->captureMenu()})
         connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
     // Print follows the key window, for its shortcut in the measurement windows.
@@ -272,6 +355,7 @@ void KelvarionController::validateMenuItems() {
         item->setEnabled(capturing);
     kelvarionWindow->freezeAction()->setEnabled(connected && !processState().movieRecording);
     kelvarionWindow->printAction()->setEnabled(connected && !kelvarionWindow->isActiveWindow());
+    kelvarionWindow->liveMeasurementAction()->setEnabled(connected);
 }
 
 // ---- Printing
@@ -765,10 +849,11 @@ MovieRecording* KelvarionController::currentMovieRecording() const {
 
 void KelvarionController::capturePicture() {
     MainWindowCameraHost& host = camera_->host();
-    const auto keyWindow = host.mainWindowIsKey() ? SnapshotController::KeyWindow::Main
-                           : host.fullScreenWindowIsKey()
-                               ? SnapshotController::KeyWindow::FullScreen
-                               : SnapshotController::KeyWindow::Other;
+    const auto keyWindow =
+        host.mainWindowIsKey()               ? SnapshotController::KeyWindow::Main
+        : liveOverlay_->overlayWindowIsKey() ? SnapshotController::KeyWindow::LiveOverlay
+        : host.fullScreenWindowIsKey()       ? SnapshotController::KeyWindow::FullScreen
+                                             : SnapshotController::KeyWindow::Other;
     camera_->snapshots().capturePicture(
         keyWindow, windowHandler_ && windowHandler_->microscopeViewIsFullScreen());
 }
@@ -835,8 +920,8 @@ void KelvarionController::changedPictureMovieLocation(const Notification& notifi
                                                        camera_->movieClipsDataManager());
 }
 
-// The handlers below belong to features of later builds and do nothing yet.
-void KelvarionController::calibrationAction(const Notification&) {
+void KelvarionController::calibrationAction(const Notification& notification) {
+    services_.measurementWindows->calibrationAction(notification.object);
 }
 void KelvarionController::deleteSelectedClips(const Notification& notification) {
     // Until clips are deleted, the grid takes the Delete key again at once.

@@ -25,7 +25,9 @@ class ColorAdjustmentController;
 class ControllerCamera;
 class ControllerRecordingHost;
 class FolderChooser;
+class ColorReceiver;
 class KelvarionMainWindow;
+class LiveOverlayRouter;
 class LiveViewWindowHandler;
 class MailComposer;
 class MeasurementWindowList;
@@ -172,7 +174,13 @@ public:
     void print();
     PicturePrinter& printer() const { return *printer_; }
 
-    // Menu validation of the window-handling and printing items.
+    // The live measurement overlay: the menu action that opens its controls, and the camera's
+    // magnification readings passed into it.
+    void openLiveMeasurementControls();
+    void updateLiveMeasurementMagnificationLevel(std::int32_t device);
+    LiveOverlayRouter& liveOverlay() const { return *liveOverlay_; }
+
+    // Menu validation of the window-handling, printing and live-overlay items.
     void validateMenuItems();
 
     // Camera search: every 2.0 s until a supported camera is found.
@@ -215,6 +223,7 @@ signals:
 
 private:
     void setMicroscopeStatus(int code);
+    void connectLiveOverlay();
     void loadThumbnails();
     void connectGrids();
     // "Changed Picture Movie Location Notification": the grid's part of the change.
@@ -242,6 +251,9 @@ private:
     std::unique_ptr<SharingPanels> sharingPanels_;
     std::unique_ptr<ThumbnailGridController> grids_;
     std::unique_ptr<PictureAlbums> albums_;
+    std::unique_ptr<LiveOverlayRouter> liveOverlay_;
+    // The live overlay among the colour receivers.
+    std::unique_ptr<ColorReceiver> liveOverlayColors_;
     // A child of the main window, made on first use.
     QPointer<ColorAdjustmentController> colorAdjustmentController_;
     // Context of the connections to the window: they end with the controller.

@@ -182,6 +182,8 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     viewMenu_->addSeparator();
     fontPanelAction_ = viewMenu_->addAction(text("Show Fonts"));
     colorsAction_ = viewMenu_->addAction(text("Colors…"));
+    viewMenu_->addSeparator();
+    liveMeasurementAction_ = viewMenu_->addAction(text("Live Measurement…"));
 
     captureMenu_ = menuBar()->addMenu(text("Capture"));
     capturePictureAction_ = captureMenu_->addAction(text("Capture Picture"));

@@ -65,6 +65,8 @@ public:
     QAction* quitAction() const { return quitAction_; }
     QAction* preferencesAction() const { return preferencesAction_; }
     QAction* colorsAction() const { return colorsAction_; }
+    // Opens the live measurement overlay's controls.
+    QAction* liveMeasurementAction() const { return liveMeasurementAction_; }
     QAction* zoomInAction() const { return zoomInAction_; }
     QAction* zoomOutAction() const { return zoomOutAction_; }
     QAction* liveTimeStampAction() const { return liveTimeStampAction_; }
@@ -139,6 +141,7 @@ private:
     QAction* quitAction_ = nullptr;
     QAction* preferencesAction_ = nullptr;
     QAction* colorsAction_ = nullptr;
+    QAction* liveMeasurementAction_ = nullptr;
     QAction* zoomInAction_ = nullptr;
     QAction* zoomOutAction_ = nullptr;
     QAction* liveTimeStampAction_ = nullptr;

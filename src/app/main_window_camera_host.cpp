@@ -5,6 +5,7 @@
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
+#include "measurement/live_magnification_level.h"
 #include "platform/strings_table.h"
 
 #include <QLabel>
@@ -185,6 +186,10 @@ QMenu* MainWindowCameraHost::cameraMenu() {
 
 bool MainWindowCameraHost::mainWindowIsKey() const {
     return window_ && window_->isActiveWindow();
+}
+
+float MainWindowCameraHost::getDefaultMagnificationLevelForPID(int pid) {
+    return settings_ ? kelvarion::getDefaultMagnificationLevelForPID(*settings_, pid) : 0.0f;
 }
 
 bool MainWindowCameraHost::fullScreenWindowIsKey() const {

@@ -13,6 +13,7 @@ class CameraSetUpController;
 class CaptureSystem;
 class KelvarionMainWindow;
 class LiveViewWindowHandler;
+class SettingsStore;
 
 // Camera set-up's host in the running application: the capture controllers of the capture
 // system, the main window's camera menu and key state. connectTo() shows what the set-up tells
@@ -31,6 +32,8 @@ public:
     void setWindow(KelvarionMainWindow* window);
     void setWindowHandler(LiveViewWindowHandler* handler);
     void setCaptureSystem(CaptureSystem* system) { captureSystem_ = system; }
+    // Where the remembered live magnification is read; none without it.
+    void setSettings(const SettingsStore* settings) { settings_ = settings; }
     // The window, live view and window handling follow the set-up's signals from now on.
     void connectTo(CameraSetUpController& setUp);
 
@@ -39,8 +42,8 @@ public:
     QMenu* cameraMenu() override;
     bool mainWindowIsKey() const override;
     bool fullScreenWindowIsKey() const override;
-    // No default magnification yet: it comes with the measurement's default scales.
-    float getDefaultMagnificationLevelForPID(int) override { return 0.0f; }
+    // The magnification last typed over this camera's live video, 0.0 without one.
+    float getDefaultMagnificationLevelForPID(int pid) override;
 
 private:
     void showNoDeviceConnectedAlert();
@@ -48,6 +51,7 @@ private:
 
     QPointer<KelvarionMainWindow> window_;
     CaptureSystem* captureSystem_;
+    const SettingsStore* settings_ = nullptr;
     QPointer<LiveViewWindowHandler> windowHandler_;
     // Context of the connections to the set-up: they end with this object.
     QObject connections_;

@@ -33,6 +33,8 @@ public:
     virtual void releaseThisWindow(const QString&) {}
     virtual void openMeasurementTextComment(const QVariant&) {}
     virtual void measurementTextCommentTextFieldAction(const QVariant&) {}
+    // "Calibration Notification" of the calibration window.
+    virtual void calibrationAction(const QVariant&) {}
     // The magnifier window's menu action.
     virtual void openMagnifyingGlassWindow() {}
     // Esc: the first window in full screen leaves it; false when none is.

@@ -248,8 +248,10 @@ void LiveViewWindowHandler::kelvarionChangeFont(const QFont& font) {
     fontNameSetting_ = font.family();
     const int size = font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
     QWidget* front = host_.frontmostWindow();
-    const FrontWindow kind =
-        front == mainWindow_ ? FrontWindow::MainWindow : host_.classifyWindow(front);
+    const FrontWindow kind = isLiveOverlayWindow_ && isLiveOverlayWindow_(front)
+                                 ? FrontWindow::LiveOverlay
+                             : front == mainWindow_ ? FrontWindow::MainWindow
+                                                    : host_.classifyWindow(front);
     const QFont named = FontResolver::font(fontNameSetting_, size);
     switch (kind) {
     case FrontWindow::MainWindow:

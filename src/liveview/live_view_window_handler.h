@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kelvarion {
@@ -79,6 +80,11 @@ public:
     void setFontNameSetting(const QString& name) { fontNameSetting_ = name; }
     QFont currentFont() const { return currentFont_; }
     void setCurrentFont(const QFont& font) { currentFont_ = font; }
+    // Whether a front window is the live overlay's: the overlay lies inside another window (the
+    // main window or the full-screen window), so the window alone does not tell.
+    void setLiveOverlayWindowTest(std::function<bool(QWidget*)> isLiveOverlayWindow) {
+        isLiveOverlayWindow_ = std::move(isLiveOverlayWindow);
+    }
 
 signals:
     // The live time stamp went on or off: the capture controller refreshes it per frame.
@@ -142,6 +148,7 @@ private:
     QFont currentFont_;
     QString fontNameSetting_;
     QPointer<QWidget> frontWindow_;
+    std::function<bool(QWidget*)> isLiveOverlayWindow_;
 };
 
 } // namespace kelvarion

@@ -4,6 +4,7 @@
 #include "measurement/measurement_controller.h"
 
 #include "liveview/full_screen_window.h"
+#include "measurement/calibration_record.h"
 #include "measurement/magnifying_glass_view.h"
 #include "measurement/measured_picture_saving.h"
 #include "measurement/measurement_view.h"
@@ -46,10 +47,7 @@ namespace {
 constexpr std::chrono::milliseconds kLoadingIndicatorDelay{500};
 // A resize by the user counts as done once no new size came for this long.
 constexpr std::chrono::milliseconds kResizeSettleDelay{250};
-constexpr int kFirstMeasuringToolIndex = 6;
-constexpr int kLastMeasuringToolIndex = 15;
 constexpr int kLineMeasurementIndex = 7;
-constexpr int kFirstMeasurementClearIndex = 3;
 constexpr int kFirstCalibrationIndex = 3;
 // The comment overlay's background in a measurement window.
 constexpr double kCommentOverlayOpacity = 0.9;
@@ -65,24 +63,6 @@ std::optional<QRect> primaryScreenFrame() {
     if (!screen)
         return std::nullopt;
     return screen->geometry();
-}
-
-// The calibration of the title in the list (the last of equal titles), read with care: the list
-// comes from the settings file.
-std::optional<float> calibrationOffsetTitled(const QVariantList* settings, const QString& title) {
-    if (!settings)
-        return std::nullopt;
-    std::optional<float> offset;
-    for (const QVariant& entry : *settings) {
-        const QVariantMap record = entry.toMap();
-        if (record.value(key(names::kCalibrationTitle)).toString() != title)
-            continue;
-        bool ok = false;
-        const float value = record.value(key(names::kCalibrationAdjustedMag)).toFloat(&ok);
-        if (ok && std::isfinite(value))
-            offset = value;
-    }
-    return offset;
 }
 
 } // namespace
@@ -226,13 +206,7 @@ void MeasurementController::makeUIAdjustements(int productId) {
                              static_cast<QWidget*>(c.measurementHelpButton),
                              static_cast<QWidget*>(c.gridLinePopupButton)})
         control->hide();
-    for (int index = kLastMeasuringToolIndex; index >= kFirstMeasuringToolIndex; --index)
-        if (index < c.toolsPopupMenu->count())
-            c.toolsPopupMenu->removeItem(index);
-    QMenu* clear = c.clearMeasurementPopupMenu->menu();
-    const QList<QAction*> items = clear->actions();
-    for (qsizetype index = items.size() - 1; index >= kFirstMeasurementClearIndex; --index)
-        clear->removeAction(items[index]);
+    MeasurementWindow::removeMeasuringItems(c.toolsPopupMenu, c.clearMeasurementPopupMenu);
 }
 
 void MeasurementController::showWindow() {
@@ -444,10 +418,7 @@ void MeasurementController::setCalibrationSettings(const QVariantList* settings)
 }
 
 void MeasurementController::selectCalibrationItem(int index) {
-    QComboBox* popup = window_->controls().calibrationSettingsPopupMenu;
-    const QSignalBlocker blocker(popup);
-    if (index < popup->count())
-        popup->setCurrentIndex(index);
+    MeasurementWindow::selectQuietly(window_->controls().calibrationSettingsPopupMenu, index);
 }
 
 void MeasurementController::selectCalibrationSetting() {
@@ -574,27 +545,11 @@ void MeasurementController::showAlert(const QString& titleKey, const QString& in
 // ---- Tools
 
 void MeasurementController::applySelectedTool() {
-    QComboBox* tools = window_->controls().toolsPopupMenu;
-    const int index = tools->currentIndex();
-    const int tag = tools->itemData(index, MeasurementWindow::kTagRole).toInt();
-    switch (tools->itemData(index, MeasurementWindow::kToolKindRole).toInt()) {
-    case MeasurementWindow::DrawingTool:
-        setDrawingMode(tag);
-        break;
-    case MeasurementWindow::MeasuringTool:
-        setMeasurementMode(tag);
-        break;
-    default:
-        disableTools();
-        break;
-    }
+    MeasurementWindow::applyChosenTool(window_->controls().toolsPopupMenu, *this);
 }
 
 void MeasurementController::selectToolsItem(int index) {
-    QComboBox* tools = window_->controls().toolsPopupMenu;
-    const QSignalBlocker blocker(tools);
-    if (index < tools->count())
-        tools->setCurrentIndex(index);
+    MeasurementWindow::selectQuietly(window_->controls().toolsPopupMenu, index);
 }
 
 void MeasurementController::disableTools() {

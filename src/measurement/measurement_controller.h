@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measurement/calibrated_window.h"
 #include "measurement/comment_overlay.h"
 #include "measurement/routed_measurement_window.h"
 
@@ -34,7 +35,9 @@ class UnsavedChangesQuestion;
 // Measurement Data Notification" and, when its window closes, "Release Measurement Window
 // Notification" with itself; the measurement routing owns it. Its sheets and alerts are
 // window-modal and never block. Thread: main.
-class MeasurementController : public QObject, public RoutedMeasurementWindow {
+class MeasurementController : public QObject,
+                              public RoutedMeasurementWindow,
+                              public CalibratedWindow {
     Q_OBJECT
 public:
     struct Services {
@@ -111,14 +114,14 @@ public:
     QString imageCompletePath() const { return currentImageCompleFilenamePath_; }
     QSizeF imageSize() const { return {currentImageWidth_, currentImageHeight_}; }
     float currentImageRatio() const { return currentImageRatio_; }
-    float getDigitalZoomValue() const { return currentDigitalZoom_; }
-    float inputMagnification() const { return currentMagnificationLevel_; }
+    float getDigitalZoomValue() const override { return currentDigitalZoom_; }
+    float inputMagnification() const override { return currentMagnificationLevel_; }
     float calibrationOffset() const { return calibrationSettingAdjustedMagnification_; }
     bool calibrationCurrentlySelected() const { return calibrationCurrentlySelected_; }
     bool calibrationInProgress() const { return calibrationInProgress_; }
-    float numberOfMeasuredPixels() const;
-    float currentCalibrationFactor() const;
-    int measurementUnits() const;
+    float numberOfMeasuredPixels() const override;
+    float currentCalibrationFactor() const override;
+    int measurementUnits() const override;
     int getCurrentFontSize() const;
     const std::optional<QString>& textComment() const { return textCommentString_; }
     float gridLinePitch() const { return gridLinePitch_; }
@@ -129,7 +132,7 @@ public:
     bool hasUnsavedChanges() const;
 
     // Calibration (the calibration window drives these).
-    void setCalibrationMeasurementMode();
+    void setCalibrationMeasurementMode() override;
 
     // Actions of the window's controls.
     void disableTools();

@@ -2,6 +2,7 @@
 
 #include "library/image_clips_data_manager.h"
 #include "measurement/calibration_window_access.h"
+#include "measurement/live_magnification_level.h"
 #include "measurement/live_overlay_access.h"
 #include "measurement/magnifying_glass_controller.h"
 #include "measurement/magnifying_glass_view.h"
@@ -272,15 +273,9 @@ void MeasurementRouter::updateLiveMagnificationLevel(const QVariantMap& data) {
         services_.setLiveMagnification(*magnification);
     if (!services_.settings)
         return;
-    // One camera's magnification: a float and a product ID, both little-endian.
     const float live = services_.liveMagnification ? services_.liveMagnification() : 0.0f;
     const qint32 productId = services_.cameraProductId ? services_.cameraProductId() : 0;
-    QByteArray bytes(8, '\0');
-    qToLittleEndian(live, bytes.data());
-    qToLittleEndian(productId, bytes.data() + 4);
-    services_.settings->setObject(
-        key(names::pref::kLiveMagnificationLevel),
-        QVariantMap{{key(names::kMagLevelPIDFirstDevice), archiveValue(QVariant(bytes))}});
+    storeLiveMagnificationLevel(*services_.settings, {live, productId});
 }
 
 // ---- Comments

@@ -104,6 +104,7 @@ void MeasurementView::setNeedsDisplay() {
 
 void MeasurementView::invalidateCache() {
     cacheValid_ = false;
+    liveFrameValid_ = false;
 }
 
 MeasurementView::StaticKey MeasurementView::staticKey() const {
@@ -154,7 +155,8 @@ void MeasurementView::pointerStep(Step step) {
     }
     if (!displayAsked_)
         return;
-    if (!cacheValid_ || cacheKey_ != before) {
+    // Over live video the whole overlay is one kept image, made again after any change.
+    if (!cacheValid_ || cacheKey_ != before || model_.state().liveViewMode) {
         setNeedsDisplay();
         return;
     }
@@ -224,11 +226,19 @@ void MeasurementView::paintEvent(QPaintEvent* event) {
         return;
     }
     if (s.liveViewMode) {
-        const QImage frame = composeFrame();
-        if (frame.isNull())
-            return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+        // The live view repaints with every frame and the overlay with it: the overlay is made
+        // and scaled once per change, and each repaint only draws the kept copy.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (!liveFrameValid_ || liveFrame_.size() != pixels) {
+            const QImage frame = composeFrame();
+            if (frame.isNull() || pixels.isEmpty())
+                return;
+            liveFrame_ = frame.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            liveFrame_.setDevicePixelRatio(ratio);
+            liveFrameValid_ = true;
+        }
+        painter.drawImage(QPointF(0, 0), liveFrame_);
         return;
     }
     // The kept layers where the region needs them, the moving ones painted afresh over them.

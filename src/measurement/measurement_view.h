@@ -124,6 +124,9 @@ private:
     QImage staticAbove_;
     bool cacheValid_ = false;
     StaticKey cacheKey_;
+    // Live mode: the whole overlay at the view's size in device pixels.
+    QImage liveFrame_;
+    bool liveFrameValid_ = false;
     // What pointer steps asked to repaint since the last paint: a paint of only that keeps the
     // static layers; any other paint makes them afresh.
     QRegion pendingPartial_;

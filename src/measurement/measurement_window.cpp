@@ -23,14 +23,12 @@ namespace kelvarion {
 
 namespace {
 
+// Clear items from here on concern measurements; tools from here on measure.
+constexpr int kFirstMeasurementClearIndex = 3;
+constexpr int kFirstMeasuringToolIndex = 6;
+
 QString text(const char* key) {
     return localizedString(QString::fromUtf8(key));
-}
-
-QLabel* plainLabel(const QString& title, QWidget* parent) {
-    auto* label = new QLabel(title, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 void addItem(QComboBox* popup, const char* key, int tag,
@@ -75,15 +73,28 @@ MeasurementWindow::MeasurementWindow(QWidget* parent)
 
 MeasurementWindow::~MeasurementWindow() = default;
 
-void MeasurementWindow::buildControls() {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
+QLabel* MeasurementWindow::plainLabel(const QString& title, QWidget* parent) {
+    auto* label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
-    auto* tools = new QHBoxLayout;
-    c_.toolsPopupMenu = new QComboBox(this);
-    c_.toolsPopupMenu->setObjectName(QStringLiteral("toolsPopupMenu"));
-    QComboBox* t = c_.toolsPopupMenu;
+void MeasurementWindow::selectQuietly(QComboBox* popup, int index) {
+    const QSignalBlocker blocker(popup);
+    if (index < popup->count())
+        popup->setCurrentIndex(index);
+}
+
+void MeasurementWindow::removeMeasuringItems(QComboBox* tools, QToolButton* clear) {
+    while (tools->count() > kFirstMeasuringToolIndex)
+        tools->removeItem(tools->count() - 1);
+    QMenu* menu = clear->menu();
+    const QList<QAction*> items = menu->actions();
+    for (qsizetype index = items.size() - 1; index >= kFirstMeasurementClearIndex; --index)
+        menu->removeAction(items[index]);
+}
+
+void MeasurementWindow::addToolItems(QComboBox* t) {
     addItem(t, "No Tool", 0);
     addItem(t, "Freehand Drawing", 1, DrawingTool);
     addItem(t, "Line Drawing", 2, DrawingTool);
@@ -101,26 +112,57 @@ void MeasurementWindow::buildControls() {
     addItem(t, "Three-Point Circle Measurement", 7, MeasuringTool);
     addItem(t, "Polygon Area Measurement", 8, MeasuringTool);
     addItem(t, "Freehand Area Measurement", 9, MeasuringTool);
-    tools->addWidget(t);
+}
+
+void MeasurementWindow::addLineWidthItems(QComboBox* popup) {
+    for (int width : {1, 2, 3, 4, 5, 6, 8, 10}) {
+        popup->addItem(QString::number(width));
+        popup->setItemData(popup->count() - 1, width, kTagRole);
+    }
+}
+
+void MeasurementWindow::addUnitItems(QComboBox* popup) {
+    for (const char* unit : {"Millimeters", "Micrometers", "Inches", "MilliInches"})
+        popup->addItem(text(unit));
+}
+
+MeasurementWindow::ClearItems MeasurementWindow::makeClearButton(QWidget* parent) {
+    ClearItems items;
+    items.button = menuButton("Clear", parent);
+    items.button->setObjectName(QStringLiteral("clearMeasurementPopupMenu"));
+    QMenu* clear = items.button->menu();
+    clear->addSection(text("Drawings"));
+    items.previousDrawing = clear->addAction(text("Undo Drawing"));
+    items.allDrawings = clear->addAction(text("Clear All Drawings"));
+    clear->addSection(text("Measurements"));
+    items.previousMeasurement = clear->addAction(text("Undo Measurement"));
+    items.allMeasurements = clear->addAction(text("Clear All Measurements"));
+    return items;
+}
+
+void MeasurementWindow::buildControls() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+
+    auto* tools = new QHBoxLayout;
+    c_.toolsPopupMenu = new QComboBox(this);
+    c_.toolsPopupMenu->setObjectName(QStringLiteral("toolsPopupMenu"));
+    addToolItems(c_.toolsPopupMenu);
+    tools->addWidget(c_.toolsPopupMenu);
 
     c_.lineWidthPopupMenu = new QComboBox(this);
     c_.lineWidthPopupMenu->setObjectName(QStringLiteral("lineWidthPopupMenu"));
-    for (int width : {1, 2, 3, 4, 5, 6, 8, 10}) {
-        c_.lineWidthPopupMenu->addItem(QString::number(width));
-        c_.lineWidthPopupMenu->setItemData(c_.lineWidthPopupMenu->count() - 1, width, kTagRole);
-    }
+    addLineWidthItems(c_.lineWidthPopupMenu);
     c_.lineWidthPopupMenu->setToolTip(text("Line Width"));
     tools->addWidget(c_.lineWidthPopupMenu);
 
-    c_.clearMeasurementPopupMenu = menuButton("Clear", this);
-    c_.clearMeasurementPopupMenu->setObjectName(QStringLiteral("clearMeasurementPopupMenu"));
-    QMenu* clear = c_.clearMeasurementPopupMenu->menu();
-    clear->addSection(text("Drawings"));
-    c_.clearPreviousDrawingItem = clear->addAction(text("Undo Drawing"));
-    c_.clearAllDrawingsItem = clear->addAction(text("Clear All Drawings"));
-    clear->addSection(text("Measurements"));
-    c_.clearPreviousMeasurementItem = clear->addAction(text("Undo Measurement"));
-    c_.clearAllMeasurementsItem = clear->addAction(text("Clear All Measurements"));
+    const ClearItems clear = makeClearButton(this);
+    c_.clearMeasurementPopupMenu = clear.button;
+    c_.clearPreviousDrawingItem = clear.previousDrawing;
+    c_.clearAllDrawingsItem = clear.allDrawings;
+    c_.clearPreviousMeasurementItem = clear.previousMeasurement;
+    c_.clearAllMeasurementsItem = clear.allMeasurements;
     tools->addWidget(c_.clearMeasurementPopupMenu);
 
     c_.textsPopupButton = menuButton("Texts", this);
@@ -196,8 +238,7 @@ void MeasurementWindow::buildControls() {
 
     c_.measurementUnitsPopupMenu = new QComboBox(this);
     c_.measurementUnitsPopupMenu->setObjectName(QStringLiteral("measurementUnitsPopupMenu"));
-    for (const char* unit : {"Millimeters", "Micrometers", "Inches", "MilliInches"})
-        c_.measurementUnitsPopupMenu->addItem(text(unit));
+    addUnitItems(c_.measurementUnitsPopupMenu);
     scales->addWidget(c_.measurementUnitsPopupMenu);
     scales->addStretch(1);
     c_.fileResolutionText = plainLabel(QString(), this);

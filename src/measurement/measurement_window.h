@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QComboBox>
 #include <QWidget>
 
 #include <functional>
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -90,6 +90,33 @@ public:
     ~MeasurementWindow() override;
 
     const Controls& controls() const { return c_; }
+
+    // The popups and the clear button as both measuring windows (a picture's and the live
+    // overlay's controls) have them: the tools with their tags and kinds (a separator at 5, the
+    // measuring tools' title at 6, the measuring tools from 7), the line widths, the units by
+    // Units code; clear items 0 and 3 are section titles.
+    static void addToolItems(QComboBox* popup);
+    static void addLineWidthItems(QComboBox* popup);
+    static void addUnitItems(QComboBox* popup);
+    struct ClearItems {
+        QToolButton* button = nullptr;
+        QAction* previousDrawing = nullptr;
+        QAction* allDrawings = nullptr;
+        QAction* previousMeasurement = nullptr;
+        QAction* allMeasurements = nullptr;
+    };
+    static ClearItems makeClearButton(QWidget* parent);
+    // A label of plain text.
+    static QLabel* plainLabel(const QString& title, QWidget* parent);
+    // Shows the item without telling anyone (the popup's activated signal stays quiet).
+    static void selectQuietly(QComboBox* popup, int index);
+    // Takes the measuring tools out of the tools popup and the measurements' items out of the clear
+    // menu, for a camera that does not measure.
+    static void removeMeasuringItems(QComboBox* tools, QToolButton* clear);
+    // Runs the tool chosen in the popup on the controller: its drawing mode, its measurement mode,
+    // or no tool.
+    template <class Controller>
+    static void applyChosenTool(const QComboBox* tools, Controller& controller);
     // The sheet's buttons; the one with the tag.
     static QPushButton* sheetButton(QDialog* sheet, int tag);
 
@@ -126,5 +153,22 @@ private:
     Controls c_;
     std::function<bool()> shouldClose_;
 };
+
+template <class Controller>
+void MeasurementWindow::applyChosenTool(const QComboBox* tools, Controller& controller) {
+    const int index = tools->currentIndex();
+    const int tag = tools->itemData(index, kTagRole).toInt();
+    switch (tools->itemData(index, kToolKindRole).toInt()) {
+    case DrawingTool:
+        controller.setDrawingMode(tag);
+        break;
+    case MeasuringTool:
+        controller.setMeasurementMode(tag);
+        break;
+    default:
+        controller.disableTools();
+        break;
+    }
+}
 
 } // namespace kelvarion

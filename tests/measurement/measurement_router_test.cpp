@@ -9,7 +9,6 @@
 #include "measurement/picture_grid_access.h"
 #include "measurement/routed_measurement_window.h"
 #include "measurement_test_support.h"
-#include "platform/archive_codec.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/process_state.h"
@@ -449,9 +448,10 @@ TEST_F(Routing, TheLiveMagnificationIsKeptForTheCameraInUse) {
     const auto stored = [&] {
         const QVariantMap pref =
             settings.dictionaryForKey(key(names::pref::kLiveMagnificationLevel));
-        const auto data = unarchiveValue(
-            pref.value(key(names::kMagLevelPIDFirstDevice)).toByteArray(), QMetaType::QByteArray);
-        const QByteArray bytes = data ? data->toByteArray() : QByteArray();
+        // Plain bytes, no archive.
+        const QVariant value = pref.value(key(names::kMagLevelPIDFirstDevice));
+        EXPECT_EQ(value.typeId(), QMetaType::QByteArray);
+        const QByteArray bytes = value.toByteArray();
         EXPECT_EQ(bytes.size(), 8);
         EXPECT_EQ(pref.size(), 1);
         return std::pair(qFromLittleEndian<float>(bytes.constData()),
