@@ -42,7 +42,9 @@ ours() { [[ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" == "$xvfb" ]] && xprop 
 for _ in $(seq 1 20); do
     n=$((200 + RANDOM % 700))
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    # Without -noreset the server starts over each time its last client leaves, and a client
+    # that connects in that moment is refused.
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     if wait_for ours "$n"; then
         display=":$n"

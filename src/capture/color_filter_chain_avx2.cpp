@@ -16,8 +16,12 @@ bool haveAvx2() {
 
 } // namespace kelvarion::colorkernels
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 #include "capture/color_filter_chain_vector.h"
 
@@ -87,4 +91,8 @@ void applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t
 
 } // namespace kelvarion::colorkernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

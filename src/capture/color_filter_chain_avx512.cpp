@@ -27,11 +27,18 @@ bool haveAvx512Vbmi() {
 
 } // namespace kelvarion::colorkernels
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512bw"))),                 \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,avx512f,avx512bw")
+#endif
 // g++ 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "capture/color_filter_chain_vector.h"
 
@@ -88,11 +95,22 @@ void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff
 
 } // namespace kelvarion::colorkernels
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512bw,avx512vbmi"))),      \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,avx512f,avx512bw,avx512vbmi")
+#endif
 
 namespace kelvarion::colorkernels {
 
@@ -142,4 +160,8 @@ void applyTablesAvx512(const std::uint8_t* const tables[3], std::uint32_t* pixel
 
 } // namespace kelvarion::colorkernels
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
