@@ -48,16 +48,10 @@ void MeasuredPictureExport::setImageFile(const QString& path) {
 // ---- Save
 
 void MeasuredPictureExport::saveImageAndClose(bool close) {
-    // A panel still open goes without an answer.
-    if (imageSavePanel_)
-        imageSavePanel_->disconnect(this);
-    delete imageSavePanel_.data();
     closeImageWindow_ = close;
-    auto* panel = new ExportSavePanel(window_, fileFormat_, QString());
-    imageSavePanel_ = panel;
-    connect(panel->formatPopupMenu(), &QComboBox::activated, this,
-            &MeasuredPictureExport::getFileFormat);
-    connect(panel, &QDialog::finished, this, &MeasuredPictureExport::savePanelDidEnd);
+    ExportSavePanel* panel = ExportSavePanel::replace(
+        imageSavePanel_, window_, fileFormat_, QString(), this,
+        &MeasuredPictureExport::getFileFormat, &MeasuredPictureExport::savePanelDidEnd);
     getFileFormat();
     panel->begin();
 }
@@ -70,12 +64,9 @@ void MeasuredPictureExport::getFileFormat() {
 }
 
 void MeasuredPictureExport::savePanelDidEnd(int returnCode) {
-    ExportSavePanel* panel = imageSavePanel_;
+    ExportSavePanel* panel = ExportSavePanel::takeEnded(imageSavePanel_);
     if (!panel)
         return;
-    imageSavePanel_ = nullptr;
-    panel->hide();
-    panel->deleteLater();
     const bool quitting = processState().applicationTerminating();
     if (returnCode != QDialog::Accepted) {
         // Cancelled while quitting: the window goes without its changes and the quit goes on.

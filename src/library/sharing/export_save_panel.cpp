@@ -127,4 +127,14 @@ void ExportSavePanel::accept() {
         lastFolder() = directory().absolutePath();
 }
 
+ExportSavePanel* ExportSavePanel::takeEnded(QPointer<ExportSavePanel>& slot) {
+    ExportSavePanel* panel = slot;
+    if (!panel)
+        return nullptr;
+    slot = nullptr;
+    panel->hide();
+    panel->deleteLater();
+    return panel;
+}
+
 } // namespace kelvarion

@@ -2,10 +2,11 @@
 
 #include "library/sharing/export_image.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QPointer>
 #include <QString>
 
-class QComboBox;
 class QLabel;
 class QSlider;
 
@@ -49,6 +50,25 @@ public:
     void begin();
     // Save: the name gets the format's suffix first.
     void accept() override;
+
+    // A new panel in the place of the one in `slot`, which goes without an answer; the panel's
+    // format choices and its end reach the receiver. Not begun yet.
+    template <typename Receiver>
+    static ExportSavePanel* replace(QPointer<ExportSavePanel>& slot, QWidget* window,
+                                    exportimage::Format format, const QString& startName,
+                                    Receiver* receiver, void (Receiver::*formatChosen)(),
+                                    void (Receiver::*ended)(int)) {
+        if (slot)
+            slot->disconnect(receiver);
+        delete slot.data();
+        auto* panel = new ExportSavePanel(window, format, startName);
+        slot = panel;
+        connect(panel->formatPopupMenu(), &QComboBox::activated, receiver, formatChosen);
+        connect(panel, &QDialog::finished, receiver, ended);
+        return panel;
+    }
+    // The panel that ended, taken out of `slot`, hidden and on its way out; null without one.
+    static ExportSavePanel* takeEnded(QPointer<ExportSavePanel>& slot);
 
 private:
     QWidget* accessoryView_ = nullptr;

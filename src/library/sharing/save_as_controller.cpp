@@ -43,15 +43,9 @@ SaveAsController::~SaveAsController() {
 void SaveAsController::saveImageAs(const QString& path, QWidget* window) {
     mainWindow_ = window;
     sourcePath_ = path;
-    // A panel still open goes without an answer.
-    if (imageSavePanel_)
-        imageSavePanel_->disconnect(this);
-    delete imageSavePanel_.data();
-    auto* panel = new ExportSavePanel(window, saveAsFormat_, QFileInfo(path).fileName());
-    imageSavePanel_ = panel;
-    connect(panel->formatPopupMenu(), &QComboBox::activated, this,
-            &SaveAsController::getSaveAsFormat);
-    connect(panel, &QDialog::finished, this, &SaveAsController::savePanelDidEnd);
+    ExportSavePanel* panel = ExportSavePanel::replace(
+        imageSavePanel_, window, saveAsFormat_, QFileInfo(path).fileName(), this,
+        &SaveAsController::getSaveAsFormat, &SaveAsController::savePanelDidEnd);
     getSaveAsFormat();
     panel->begin();
 }
@@ -64,12 +58,9 @@ void SaveAsController::getSaveAsFormat() {
 }
 
 void SaveAsController::savePanelDidEnd(int returnCode) {
-    ExportSavePanel* panel = imageSavePanel_;
+    ExportSavePanel* panel = ExportSavePanel::takeEnded(imageSavePanel_);
     if (!panel)
         return;
-    imageSavePanel_ = nullptr;
-    panel->hide();
-    panel->deleteLater();
     if (returnCode == QDialog::Accepted) {
         writeCopy(panel->chosenPath(), panel->sizeIndex(), panel->quality());
         // Also after a failed write: the choice of format stands.
