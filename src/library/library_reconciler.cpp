@@ -2,6 +2,7 @@
 
 #include "library/image_clips_data_manager.h"
 #include "library/movie_clips_data_manager.h"
+#include "platform/atomic_file.h"
 #include "platform/main_thread.h"
 #include "platform/notification_names.h"
 #include "platform/system_log.h"
@@ -54,6 +55,17 @@ QFileInfoList entries(const QString& folder, QDir::Filters kind) {
 
 bool changedBefore(const QFileInfo& file, const QDateTime& before) {
     return file.lastModified() < before;
+}
+
+// A write that the end of the process interrupted leaves its temporary file beside the picture,
+// movie or thumbnail it would have replaced; this run's own writes began after `before`.
+void removeInterruptedWrites(const QString& folder, const QDateTime& before) {
+    for (const QString& where : {folder, QDir(folder).filePath(QStringLiteral("tn"))}) {
+        for (const QFileInfo& file : entries(where, QDir::Files)) {
+            if (isAtomicWriteTemporary(file.fileName()) && changedBefore(file, before))
+                QFile::remove(file.filePath());
+        }
+    }
 }
 
 } // namespace
@@ -128,6 +140,7 @@ LibraryReconciler::scan(const Folders& folders, const QStringList& picturePaths,
         if (album.fileName() == QLatin1String("tn"))
             continue;
         const QDir albumFolder(QDir(folders.picturesRoot).filePath(album.fileName()));
+        removeInterruptedWrites(albumFolder.path(), before);
         for (const QFileInfo& picture : entries(albumFolder.path(), QDir::Files)) {
             if (cancel)
                 return found;
@@ -145,7 +158,11 @@ LibraryReconciler::scan(const Folders& folders, const QStringList& picturePaths,
                 found.pictures.append(path);
         }
     }
+    if (!folders.picturesRoot.isEmpty())
+        removeInterruptedWrites(folders.picturesRoot, before);
     const QSet<QString> recordedMovies(moviePaths.cbegin(), moviePaths.cend());
+    if (!folders.moviesFolder.isEmpty())
+        removeInterruptedWrites(folders.moviesFolder, before);
     for (const QFileInfo& movie : entries(folders.moviesFolder, QDir::Files)) {
         if (cancel)
             return found;

@@ -18,7 +18,8 @@ class MovieClipsDataManager;
 // The start-up pass that makes the libraries match the files: every picture in an album folder
 // and every movie in the movies folder without a record gets one, with the values a record made
 // without a camera gets. A process that ended between writing a file and its record leaves such
-// files. Files changed after the pass began belong to this run and are left to it. Movies are
+// files, and the temporary files of writes it interrupted, which the pass removes. Files changed
+// after the pass began belong to this run and are left to it. Movies are
 // first handed to a preparation step (finishing a movie left unfinished); only those it keeps
 // get records. The folders are scanned on a worker thread; the records are added through the
 // stores on the main thread, a few at a time between events. Thread: main; the scan on its own

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -108,6 +109,12 @@ void removeStaleTemporaries(const QString& path) {
                          QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : stale)
         folder.remove(file);
+}
+
+bool isAtomicWriteTemporary(const QString& fileName) {
+    // The written file's name, the infix, and a 32-bit random number in base 36.
+    static const QRegularExpression temporary(QStringLiteral("^.+\\.tmp-[0-9a-z]{1,7}$"));
+    return temporary.match(fileName).hasMatch();
 }
 
 } // namespace kelvarion

@@ -16,4 +16,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // beside it.
 void removeStaleTemporaries(const QString& path);
 
+// The name is one of the temporary files writeFileAtomically makes beside the file it writes.
+bool isAtomicWriteTemporary(const QString& fileName);
+
 } // namespace kelvarion

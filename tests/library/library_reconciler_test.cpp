@@ -121,6 +121,27 @@ TEST_F(LibraryReconcilerTest, EveryPictureAndMovieWithoutARecordGetsOneOnce) {
     EXPECT_EQ(reconcile(images, movieStore), 0);
 }
 
+TEST_F(LibraryReconcilerTest, TemporariesThatAnEndedRunLeftGoAndNothingElse) {
+    ImageClipsDataManager images(root);
+    MovieClipsDataManager movieStore(movies);
+    const QStringList left{picture("Default/20261227_033202425.png.tmp-10koacv"),
+                           picture("Default/tn/20261227_033202425.png.tmp-3"),
+                           picture("tn/a.png.tmp-zz"), movie("a.mov.tmp-1a2b")};
+    const QStringList kept{picture("Default/notes.tmp-"), picture("Default/a.png.tmp-UPPER"),
+                           picture("Default/.tmp-abc"), movie("b.mov.tmp-12345678")};
+    for (const QString& path : left + kept)
+        touch(path);
+    // Being written by this run.
+    const QString current = picture("Other/b.png.tmp-abc");
+    touch(current, -5);
+
+    reconcile(images, movieStore);
+    for (const QString& path : left)
+        EXPECT_FALSE(QFile::exists(path)) << qPrintable(path);
+    for (const QString& path : kept + QStringList{current})
+        EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+}
+
 TEST_F(LibraryReconcilerTest, ACancelledPassStopsAtOnceAndWithoutStoresNothingIsWritten) {
     touch(picture("Default/a.png"));
     std::atomic<bool> cancel{true};
