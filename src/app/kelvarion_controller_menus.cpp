@@ -48,8 +48,6 @@ void KelvarionController::connectMainMenu(MainMenu& menu) {
         onTriggered(compression, [this, compression] {
             camera_->setUp().changeFirstUVC_DeviceCompression(compression->data().toLongLong());
         });
-    // The LED button's action.
-    onTriggered(menu.lightingAction(), [this] { camera_->lighting().toggleFirstDeviceLED(true); });
 
     connect(&menu, &MainMenu::validationDue, context, [this] { validateMenuItems(); });
     // Print and the camera button's items follow the key window.
@@ -75,7 +73,6 @@ MenuState KelvarionController::menuState() const {
     menu.pictureSelected =
         kelvarionWindow && kelvarionWindow->snapshotClipsMatrix()->model().selectedCount() > 0;
     menu.snapKeySupported = state.snapKeySupported;
-    menu.lightingButtonEnabled = kelvarionWindow && kelvarionWindow->toggleLEDButton()->isEnabled();
     menu.selectedFormatIndex = setUp.selectedFormatIndex();
     menu.selectedCompressionTag = setUp.selectedCompressionTag();
     menu.snapKeyModes = button.snapKeyActionMode() | button.snapKeyTriggerMode();

@@ -264,7 +264,7 @@ void MainMenu::buildEditMenu() {
         {"Copy", QKeySequence::Copy, Edit::Copy, &copyAction_},
         {"Paste", QKeySequence::Paste, Edit::Paste, &pasteAction_},
         // Delete and Backspace stay with the grids and the text fields.
-        {"Delete", QKeySequence::UnknownKey, Edit::Delete, &deleteAction_},
+        {"Edit Delete", QKeySequence::UnknownKey, Edit::Delete, &deleteAction_},
         {nullptr, QKeySequence::UnknownKey, Edit::Undo, nullptr},
         {"Select All", QKeySequence::SelectAll, Edit::SelectAll, &selectAllAction_},
     };
@@ -329,7 +329,6 @@ void MainMenu::buildCameraMenu() {
         // selectedCompressionTag starts at 0 at every launch.
         item->setChecked(tag == 0);
     }
-    lightingAction_ = addItem(cameraMenu_, "Lighting Menu Item", MenuAction::ToggleLighting);
     cameraMenu_->addSeparator();
 }
 

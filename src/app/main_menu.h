@@ -91,7 +91,6 @@ public:
     QAction* captureRealTimeMovieAction() const { return captureRealTimeMovieAction_; }
     QAction* captureTimeLapseMovieAction() const { return captureTimeLapseMovieAction_; }
     QAction* freezeAction() const { return freezeAction_; }
-    QAction* lightingAction() const { return lightingAction_; }
     QList<QAction*> compressionActions() const;
     QAction* minimizeAction() const { return minimizeAction_; }
 
@@ -150,7 +149,6 @@ private:
     QAction* captureRealTimeMovieAction_ = nullptr;
     QAction* captureTimeLapseMovieAction_ = nullptr;
     QAction* freezeAction_ = nullptr;
-    QAction* lightingAction_ = nullptr;
     QAction* minimizeAction_ = nullptr;
     // The window list's entries, made anew each time the window menu opens.
     QList<QAction*> windowEntries_;

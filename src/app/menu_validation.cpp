@@ -57,8 +57,6 @@ MenuVerdict validateMenuItem(MenuAction action, qint64 tag, const MenuState& s) 
     case MenuAction::SaveModifiedImage:
     case MenuAction::OpenShareImageWindow:
         return enabledWhen(s.measurementWindowIsKey);
-    case MenuAction::ToggleLighting:
-        return enabledWhen(s.lightingButtonEnabled);
     }
     return {};
 }

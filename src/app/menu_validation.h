@@ -26,7 +26,6 @@ struct MenuState {
     // The picture grid has a selected cell.
     bool pictureSelected = false;
     bool snapKeySupported = false;
-    bool lightingButtonEnabled = false;
     qint64 selectedFormatIndex = 0;
     qint64 selectedCompressionTag = 0;
     std::int64_t snapKeyModes = 0;

@@ -32,8 +32,6 @@ enum class MenuAction {
     // The key measurement window's own actions.
     SaveModifiedImage,
     OpenShareImageWindow,
-    // The LED button's action from the menu.
-    ToggleLighting,
 };
 
 void setMenuAction(QAction* item, MenuAction action);

@@ -420,6 +420,25 @@ TEST_F(CameraSetUp, TheResolutionMenuListsTheFormatsAndTicksTheCurrentOne) {
     EXPECT_TRUE(host.log.isEmpty());
 }
 
+TEST_F(CameraSetUp, ACompressionChoiceIsStoredLeavesTheFormatAndIsNotReadBackAtLaunch) {
+    start(0x09E0, "OrvaGlim 13M");
+    host.log.clear();
+    setUp.changeFirstUVC_DeviceCompression(1);
+    EXPECT_EQ(setUp.selectedCompressionTag(), 1);
+    EXPECT_EQ(processState().streamingVideoFormatSetting, 1);
+    EXPECT_EQ(settings.integerForKey("StreamingVideoFormat"), 1);
+    EXPECT_EQ(setUp.selectedFormatIndex(), 1);
+    for (const QString& entry : host.log)
+        EXPECT_FALSE(entry.startsWith("changeVideoFormat")) << entry.toStdString();
+
+    // The next launch starts at tag 0 whatever was stored.
+    RecordingHost otherHost;
+    CameraSetUpController next{otherHost,
+                               {&bus, &scheduler, &settings, &pauser, &processState(),
+                                &lastResolutionSettings, &lastVexSettings}};
+    EXPECT_EQ(next.selectedCompressionTag(), 0);
+}
+
 TEST_F(CameraSetUp, TheSavedFormatIsRestoredEvenWhenThePreviousCameraLeftItsIndex) {
     lastResolutionSettings["2304"] = QVariantMap{
         {"ResolutionWidth", 2592}, {"ResolutionHeight", 1944}, {"VideoCompression", "MJPEG"}};
