@@ -240,7 +240,10 @@ void MainMenu::buildApplicationAndFileMenus() {
     openSelectedImageAction_->setShortcut(QKeySequence::Open);
     fileMenu_->addSeparator();
     saveAsAction_ = addItem(fileMenu_, "Save Measured Picture As…", MenuAction::SaveModifiedImage);
-    saveAsAction_->setShortcut(QKeySequence::SaveAs);
+    // Without a platform theme there is no standard key: the GNOME and KDE one.
+    const QList<QKeySequence> saveAs = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    saveAsAction_->setShortcut(saveAs.isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                                : saveAs.first());
     shareAction_ = addItem(fileMenu_, "Share Measured Picture…", MenuAction::OpenShareImageWindow);
     fileMenu_->addSeparator();
     pageSetupAction_ = addItem(fileMenu_, "Page Setup…", MenuAction::Other);
