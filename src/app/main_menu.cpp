@@ -3,6 +3,7 @@
 #include "platform/strings_table.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -192,12 +193,9 @@ MainMenu::MainMenu(QObject* parent)
         for (QAction* item : menu->actions())
             if (!item->shortcut().isEmpty())
                 item->setShortcutContext(Qt::ApplicationShortcut);
-        connect(menu, &QMenu::aboutToShow, this, &MainMenu::validationDue);
-        // After the item's own action, whatever it changed, and over the tick the toolkit
-        // toggled on its own.
-        connect(
-            menu, &QMenu::triggered, this, [this] { emit validationDue(); }, Qt::QueuedConnection);
+        watchMenu(menu);
     }
+    watchMenu(compressionMenu_);
     // Before a key reaches the shortcuts: an item's shortcut works as the item would now.
     if (qApp)
         qApp->installEventFilter(this);
@@ -418,9 +416,34 @@ void MainMenu::validateEditItems() {
         item->setEnabled(canEditFocusedText(edit));
 }
 
+namespace {
+constexpr char kWatchedProperty[] = "kelvarionMainMenuWatched";
+} // namespace
+
+void MainMenu::watchMenu(QMenu* menu) {
+    if (!menu || menu->property(kWatchedProperty).toBool())
+        return;
+    menu->setProperty(kWatchedProperty, true);
+    connect(menu, &QMenu::aboutToShow, this, &MainMenu::validationDue);
+    // After the item's own action, whatever it changed, and over the tick the toolkit toggled
+    // on its own.
+    connect(
+        menu, &QMenu::triggered, this, [this] { emit validationDue(); }, Qt::QueuedConnection);
+}
+
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride)
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
         emit validationDue();
+        break;
+    case QEvent::ActionAdded:
+        // The submenus that other layers add (the camera's) are validated as they open too.
+        if (watched->property(kWatchedProperty).toBool())
+            watchMenu(static_cast<QActionEvent*>(event)->action()->menu());
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

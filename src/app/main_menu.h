@@ -109,6 +109,8 @@ private:
     void buildCameraMenu();
     void buildWindowMenu();
     void listWindows();
+    // Validation asked for when the menu opens and after one of its items was chosen.
+    void watchMenu(QMenu* menu);
     void validateEditItems();
 
     // Parentless: a menu opened from any window's bar belongs to that window's screen.
