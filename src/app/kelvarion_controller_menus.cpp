@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QWindow>
 
 namespace kelvarion {
