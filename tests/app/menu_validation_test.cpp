@@ -2,11 +2,17 @@
 #include "app/main_menu.h"
 #include "app/menu_validation.h"
 #include "app/native_resolution_warning.h"
+#include "support/event_loop.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSize>
 #include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +249,61 @@ TEST(NativeResolutionWarning, TheProductsTierAndTheNativeSizeDecide) {
                          .toStdString());
         EXPECT_EQ(nativeResolutionWarning(c.productID, c.size), c.warning);
     }
+}
+
+// The edit items act on the text field with the focus, as its own keys would; a password never
+// leaves its field.
+TEST(MenuValidation, TheEditItemsFollowTheFocusedTextField) {
+    MainMenu menu;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("twelve mm"));
+    auto* password = new QLineEdit(QStringLiteral("secret"));
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    layout->addWidget(password);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    const auto enabled = [&] {
+        menu.validate(MenuState{});
+        QStringList shown;
+        for (QAction* item : menu.editMenu()->actions())
+            if (!item->isSeparator() && item->isEnabled())
+                shown << item->text();
+        return shown;
+    };
+    field->setFocus();
+    ASSERT_TRUE(
+        kelvarion::testing::runEventsUntil([&] { return QApplication::focusWidget() == field; }));
+    field->deselect();
+    EXPECT_EQ(enabled(), (QStringList{"Paste", "Select All"}));
+    menu.selectAllAction()->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("twelve mm"));
+    EXPECT_EQ(enabled(), (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    menu.pasteAction()->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("pasted"));
+    EXPECT_TRUE(enabled().contains(QStringLiteral("Undo")));
+    menu.undoAction()->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("twelve mm"));
+
+    field->setReadOnly(true);
+    field->selectAll();
+    EXPECT_EQ(enabled(), (QStringList{"Copy", "Select All"}));
+
+    password->setFocus();
+    ASSERT_TRUE(kelvarion::testing::runEventsUntil(
+        [&] { return QApplication::focusWidget() == password; }));
+    password->selectAll();
+    EXPECT_EQ(enabled(), (QStringList{"Paste", "Delete", "Select All"}));
+    menu.copyAction()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("pasted"));
+
+    // Without a text field: none.
+    password->clearFocus();
+    window.setFocus();
+    EXPECT_TRUE(enabled().isEmpty());
 }
 
 } // namespace
