@@ -9,6 +9,7 @@
 #include "camera/zoq_vex_axi_control.h"
 #include "platform/archive_codec.h"
 #include "platform/main_thread.h"
+#include "platform/menu_action.h"
 #include "platform/notification_names.h"
 #include "platform/settings_store.h"
 #include "platform/strings_table.h"
@@ -347,6 +348,7 @@ void CameraSetUpController::configureFirstVideoDeviceMenus(
             QAction* item = submenu->addAction(formatTextWith(
                 QStringLiteral("%@ - %d x %d"), format.compression, format.width, format.height));
             item->setData(index);
+            setMenuAction(item, MenuAction::ChangeResolution);
             item->setCheckable(true);
             item->setChecked(isCurrent);
             QObject::connect(item, &QAction::triggered, this,
@@ -381,18 +383,19 @@ void CameraSetUpController::changeFirstUVC_DeviceResolution(qint64 tag) {
     setNativeMicroscopeResolution(nativeVideoRect_.size());
     if (currentImageRatio_ != rememberedRatio)
         emit videoRatioChanged();
-    // The tick follows the chosen format.
-    if (QAction* resolution = findTagged(cameraMenu(), kResolutionTag);
-        resolution && resolution->menu())
-        for (QAction* item : resolution->menu()->actions())
-            if (item->isCheckable())
-                item->setChecked(item->data().toLongLong() == selectedFormatIndex_);
+}
+
+void CameraSetUpController::changeFirstUVC_DeviceCompression(qint64 tag) {
+    selectedCompressionTag_ = tag;
+    state_.streamingVideoFormatSetting = tag;
+    services_.settings->setInteger(key(names::pref::kStreamingVideoFormat), tag);
 }
 
 void CameraSetUpController::addColorAdjustmentMenu() {
     if (QMenu* menu = cameraMenu()) {
         QAction* item = menu->addAction(localizedString(QStringLiteral("ColorAdjustment")));
         item->setData(kColorAdjustmentTag);
+        setMenuAction(item, MenuAction::Other);
         QObject::connect(item, &QAction::triggered, this,
                          [this] { emit colorAdjustmentRequested(); });
     }
@@ -501,6 +504,7 @@ void CameraSetUpController::addSwitchVideoInputMenu() {
                                        record.value(key(names::kQeltProductID)).toInt());
         QAction* entry = switchVideoInputMenu_->addAction(name.replace(u'&', QStringLiteral("&&")));
         entry->setData(qint64(i));
+        setMenuAction(entry, MenuAction::SwitchCameraInput);
         entry->setCheckable(true);
         entry->setChecked(i == 0);
         QObject::connect(entry, &QAction::triggered, this, [this, i] { switchCameraInput(i); });
@@ -517,9 +521,6 @@ void CameraSetUpController::switchCameraInput(qint64 tag) {
     emit videoDrawingChanged(false);
     closeAVController();
     closeVideoDevice();
-    if (switchVideoInputMenu_)
-        for (QAction* entry : switchVideoInputMenu_->actions())
-            entry->setChecked(entry->data().toLongLong() == tag);
     const QVariantMap record = cameraRecord(tag);
     if (premissionGrantedToAccessVideo(record))
         initAVFirstController(record, std::int32_t(tag), std::int32_t(currentAVIndex));

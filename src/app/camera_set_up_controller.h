@@ -103,6 +103,8 @@ public:
     void configureFirstVideoDeviceMenus(const std::optional<VideoFormats>& formats);
     // A resolution entry (or a temporary item) with this format index.
     void changeFirstUVC_DeviceResolution(qint64 tag);
+    // A compression item: its tag is stored as "StreamingVideoFormat"; the capture format stays.
+    void changeFirstUVC_DeviceCompression(qint64 tag);
     void addColorAdjustmentMenu();
 
     // --- Shut-down, switching, freeze ---
@@ -128,6 +130,8 @@ public:
     std::int32_t firstOrvaKestUSBProductID() const { return firstOrvaKestUSBProductID_; }
     std::int64_t currentSelectedDeviceIndex() const { return currentSelectedDeviceIndex_; }
     qint64 selectedFormatIndex() const { return selectedFormatIndex_; }
+    // 0 at every launch, whatever was stored.
+    qint64 selectedCompressionTag() const { return selectedCompressionTag_; }
     const NativeVideoRect& nativeVideoRect() const { return nativeVideoRect_; }
     float currentImageRatio() const { return currentImageRatio_; }
     float liveMagnificationLevelFirstDevice() const { return liveMagnificationLevelFirstDevice_; }
@@ -205,6 +209,7 @@ private:
     std::atomic<std::int32_t> firstOrvaKestUSBProductID_{0};
     std::int64_t currentSelectedDeviceIndex_ = 0;
     qint64 selectedFormatIndex_ = 0;
+    qint64 selectedCompressionTag_ = 0;
     NativeVideoRect nativeVideoRect_;
     float nativeMicroscopeResolutionWidth_ = 640;
     float nativeMicroscopeResolutionHeight_ = 480;

@@ -53,13 +53,8 @@ ControllerCamera::ControllerCamera(Services services)
     });
     QObject::connect(&setUp_, &CameraSetUpController::buttonPollDue, context,
                      [this] { button_.snapKeySwitchTimer(); });
-    QObject::connect(&setUp_, &CameraSetUpController::cameraButtonMenuDue, context, [this] {
-        // deviceSnapKeySupported, with a camera connected.
-        SnapKeyMenu::addSnapKeyMenuOptions(host_.cameraMenu(), button_, [this] {
-            const ProcessState& state = processState();
-            return state.microscopeConnected && state.snapKeySupported && host_.mainWindowIsKey();
-        });
-    });
+    QObject::connect(&setUp_, &CameraSetUpController::cameraButtonMenuDue, context,
+                     [this] { SnapKeyMenu::addSnapKeyMenuOptions(host_.cameraMenu(), button_); });
     QObject::connect(&button_, &CaptureButtonPoller::snapshotRequested, context,
                      [this](int channel) { snapshots_.takeSnapshotFromChannel(channel); });
     QObject::connect(&button_, &CaptureButtonPoller::freezeRequested, context,

@@ -2,6 +2,7 @@
 
 #include "app/controller_camera.h"
 #include "app/controller_recording_host.h"
+#include "app/exported_picture_saving.h"
 #include "app/kelvarion_main_window.h"
 #include "app/measurement_color_receiver.h"
 #include "app/measurement_window_list.h"
@@ -112,6 +113,13 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         windows.scheduler = services_.scheduler;
         windows.printer = printer_.get();
         windows.unsavedChanges = unsavedChangesSheet_.get();
+        windows.mailComposer = &sharingPanels_->mailComposer();
+        windows.settings = services_.settings;
+        // Each window shows the main window's menu in a bar of its own.
+        windows.addMenuBar = [this](QWidget* window) {
+            if (kelvarionWindow)
+                kelvarionWindow->mainMenu().addMenuBar(window);
+        };
         // "CaptureImage" asks snapshot saving for the next picture.
         CalibrationRouter::Services calibration;
         calibration.takeSnapshotFirstWindow = &camera_->snapshots().takeSnapshotFirstWindow;
@@ -123,6 +131,8 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
             std::move(routing), std::move(windows), std::move(calibration));
         ownMeasurementWindows_->setQuitCancelled(
             [this] { replyToApplicationShouldTerminate(false); });
+        measuredPictureSaving_ = std::make_unique<ExportedPictureSaving>();
+        ownMeasurementWindows_->setMeasuredPictureSaving(measuredPictureSaving_.get());
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
     connectGrids();
@@ -301,61 +311,13 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this] { openImageClipInMeasurementWindow(); });
     connect(window->movieClipsMatrix(), &ClipsMatrix::doubleAction, context,
             [this] { openMovieClipWithAnotherApplication(); });
-    for (QAction* zoom : {window->zoomInAction(), window->zoomOutAction()})
-        connect(zoom, &QAction::triggered, context,
-                [this, zoom] { getDigitalZoom(true, zoom->data().toInt()); });
-    connect(window->liveTimeStampAction(), &QAction::triggered, context,
-            [this] { toggleLiveTimeStamp(); });
-    connect(window->fullScreenAction(), &QAction::triggered, context,
-            [this] { toggleFullScreenFromMainWindow(); });
     connect(window->toggleFullScreenButton(), &QPushButton::clicked, context,
             [this] { toggleFullScreenFromMainWindow(); });
-    connect(window->fontPanelAction(), &QAction::triggered, context, [this] { openFontPanel(); });
     connect(window->captureRealTimeVideoButton(), &QPushButton::clicked, context,
             [this] { captureRealTimeMovie(false); });
     connect(window->captureTimeLapseButton(), &QPushButton::clicked, context,
             [this] { captureTimeLapseMovie(false); });
-    connect(window->capturePictureAction(), &QAction::triggered, context,
-            [this] { capturePicture(); });
-    connect(window->captureRealTimeMovieAction(), &QAction::triggered, context,
-            [this] { captureRealTimeMovie(true); });
-    connect(window->captureTimeLapseMovieAction(), &QAction::triggered, context,
-            [this] { captureTimeLapseMovie(true); });
-    connect(window->freezeAction(), &QAction::triggered, context,
-            [this] { camera_->setUp().getFreezeImage(); });
-    connect(window->preferencesAction(), &QAction::triggered, context,
-            [this] { showKelvarionPrefs(); });
-    connect(window->colorsAction(), &QAction::triggered, context, [this] { openSetColors(); });
-    connect(window->pageSetupAction(), &QAction::triggered, context, [this] { runPageLayout(); });
-    connect(window->printAction(), &QAction::triggered, context, [this] { print(); });
-    connect(window->liveMeasurementAction(), &QAction::triggered, context,
-            [this] { openLiveMeasurementControls(); });
-    for (QMenu* menu : {window->fileMenu(), window->viewMenu(), window->captureMenu()})
-        connect(menu, &QMenu::aboutToShow, context, [this] { validateMenuItems(); });
-    // Print follows the key window, for its shortcut in the measurement windows.
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, context,
-                [this] { validateMenuItems(); });
-    validateMenuItems();
-}
-
-void KelvarionController::validateMenuItems() {
-    if (!kelvarionWindow)
-        return;
-    const bool connected = processState().microscopeConnected;
-    for (QAction* item : {kelvarionWindow->zoomInAction(), kelvarionWindow->zoomOutAction(),
-                          kelvarionWindow->liveTimeStampAction()})
-        item->setEnabled(connected);
-    kelvarionWindow->fontPanelAction()->setEnabled(connected ||
-                                                   services_.measurementWindows->count() != 0);
-    const bool capturing = connected && !previewingImageClip && !previewingMovieClip;
-    for (QAction* item :
-         {kelvarionWindow->capturePictureAction(), kelvarionWindow->captureRealTimeMovieAction(),
-          kelvarionWindow->captureTimeLapseMovieAction()})
-        item->setEnabled(capturing);
-    kelvarionWindow->freezeAction()->setEnabled(connected && !processState().movieRecording);
-    kelvarionWindow->printAction()->setEnabled(connected && !kelvarionWindow->isActiveWindow());
-    kelvarionWindow->liveMeasurementAction()->setEnabled(connected);
+    connectMainMenu(window->mainMenu());
 }
 
 // ---- Printing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/menu_validation.h"
 #include "app/user_preferences.h"
 #include "platform/notification_center.h"
 #include "platform/power/power_service.h"
@@ -30,6 +31,8 @@ class KelvarionMainWindow;
 class LiveOverlayRouter;
 class LiveViewWindowHandler;
 class MailComposer;
+class MainMenu;
+class MeasuredPictureSaving;
 class MeasurementWindowList;
 class MeasurementWindows;
 class MovieRecording;
@@ -180,8 +183,10 @@ public:
     void updateLiveMeasurementMagnificationLevel(std::int32_t device);
     LiveOverlayRouter& liveOverlay() const { return *liveOverlay_; }
 
-    // Menu validation of the window-handling, printing and live-overlay items.
+    // Menu validation: every item of the main menu (the camera's items included) enabled and
+    // ticked by its rule (menu_validation.h) over what menuState() reads now.
     void validateMenuItems();
+    MenuState menuState() const;
 
     // Camera search: every 2.0 s until a supported camera is found.
     void checkForNewDevice();
@@ -223,6 +228,9 @@ signals:
 
 private:
     void setMicroscopeStatus(int code);
+    // The main menu's items reach their actions; validation follows the menu's requests and the
+    // key window.
+    void connectMainMenu(MainMenu& menu);
     void connectLiveOverlay();
     void loadThumbnails();
     void connectGrids();
@@ -241,6 +249,8 @@ private:
     // The shared print settings and the unsaved-changes sheet outlive the windows that use them.
     std::unique_ptr<PicturePrinter> printer_;
     std::unique_ptr<UnsavedChangesSheet> unsavedChangesSheet_;
+    // The sheet's "save under a new name": the window's own export.
+    std::unique_ptr<MeasuredPictureSaving> measuredPictureSaving_;
     // The measurement windows when none were given; they go before the camera side they ask.
     std::unique_ptr<MeasurementWindowList> ownMeasurementWindows_;
     std::unique_ptr<ControllerRecordingHost> recordingHost_;

@@ -1,6 +1,7 @@
 #include "app/kelvarion_main_window.h"
 
 #include "app/elided_label.h"
+#include "app/main_menu.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "liveview/kelvarion_draw_view.h"
@@ -8,6 +9,7 @@
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -153,46 +155,10 @@ KelvarionMainWindow::KelvarionMainWindow(QWidget* parent)
     columns->addWidget(side);
     setCentralWidget(central);
 
-    QMenu* fileMenu = fileMenu_ = menuBar()->addMenu(text("File"));
-    pageSetupAction_ = fileMenu->addAction(text("Page Setup…"));
-    printAction_ = fileMenu->addAction(text("Print…"));
-    printAction_->setShortcut(QKeySequence::Print);
-    printAction_->setShortcutContext(Qt::ApplicationShortcut);
-    fileMenu->addSeparator();
-    preferencesAction_ = fileMenu->addAction(text("Preferences…"));
-    preferencesAction_->setShortcut(QKeySequence::Preferences);
-    preferencesAction_->setMenuRole(QAction::PreferencesRole);
-    fileMenu->addSeparator();
-    quitAction_ = fileMenu->addAction(text("Quit Kelvarion"));
-    quitAction_->setShortcut(QKeySequence::Quit);
-    quitAction_->setMenuRole(QAction::QuitRole);
-    connect(quitAction_, &QAction::triggered, this, &KelvarionMainWindow::quitRequested);
-
-    viewMenu_ = menuBar()->addMenu(text("View"));
-    zoomInAction_ = viewMenu_->addAction(text("Zoom In"));
-    zoomInAction_->setData(kZoomInTag);
-    zoomInAction_->setShortcut(QKeySequence::ZoomIn);
-    zoomOutAction_ = viewMenu_->addAction(text("Zoom Out"));
-    zoomOutAction_->setData(kZoomOutTag);
-    zoomOutAction_->setShortcut(QKeySequence::ZoomOut);
-    viewMenu_->addSeparator();
-    liveTimeStampAction_ = viewMenu_->addAction(text("Live Time Stamp"));
-    fullScreenAction_ = viewMenu_->addAction(text("Full Screen"));
-    fullScreenAction_->setShortcut(QKeySequence::FullScreen);
-    viewMenu_->addSeparator();
-    fontPanelAction_ = viewMenu_->addAction(text("Show Fonts"));
-    colorsAction_ = viewMenu_->addAction(text("Colors…"));
-    viewMenu_->addSeparator();
-    liveMeasurementAction_ = viewMenu_->addAction(text("Live Measurement…"));
-
-    captureMenu_ = menuBar()->addMenu(text("Capture"));
-    capturePictureAction_ = captureMenu_->addAction(text("Capture Picture"));
-    captureRealTimeMovieAction_ = captureMenu_->addAction(text("Capture Real-time Movie"));
-    captureTimeLapseMovieAction_ = captureMenu_->addAction(text("Capture Time-lapse Movie"));
-    captureMenu_->addSeparator();
-    freezeAction_ = captureMenu_->addAction(text("Freeze"));
-
-    controlResolutionMenu_ = menuBar()->addMenu(text("Camera"));
+    mainMenu_ = new MainMenu(this);
+    mainMenu_->attachTo(menuBar());
+    connect(mainMenu_->quitAction(), &QAction::triggered, this,
+            &KelvarionMainWindow::quitRequested);
 
     // The live view at 640 x 480 with the grid column and the button bar.
     resize(640 + kSideColumnWidth, 480 + kBottomBarHeight + menuBarOffset());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/main_menu.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -24,17 +26,15 @@ class KelvarionSnapshotClipsMatrix;
 // movie grid. Closing it asks the application to quit; the window itself never closes on its
 // own. The live view sits in a black area of its own without a layout, which the window handling
 // fills with the whole picture at the camera's ratio; every part of the window can shrink, so the
-// window fits a small or scaled screen. Esc posts "Stop Recording Movie Notification"; Delete and
-// Backspace go to the grid of the tab shown. Thread: main.
+// window fits a small or scaled screen. Its bar shows the application's menu. Esc posts "Stop
+// Recording Movie Notification"; Delete and Backspace go to the grid of the tab shown.
+// Thread: main.
 class KelvarionMainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Room beside and below the live view (the thumbnail grids, the button bar), in pixels.
     static constexpr int kSideColumnWidth = 230;
     static constexpr int kBottomBarHeight = 60;
-    // Zoom menu items: tag 1 zooms in, any other tag out.
-    static constexpr int kZoomInTag = 1;
-    static constexpr int kZoomOutTag = 2;
 
     explicit KelvarionMainWindow(QWidget* parent = nullptr);
     ~KelvarionMainWindow() override;
@@ -55,28 +55,30 @@ public:
     KelvarionMovieClipsMatrix* movieClipsMatrix() const { return movieClipsMatrix_; }
     QComboBox* pictureAlbumPopupButton() const { return pictureAlbumPopupButton_; }
     QTabWidget* thumbnailTabs() const { return thumbnailTabs_; }
-    // The camera menu: camera set-up adds its items here.
-    QMenu* controlResolutionMenu() const { return controlResolutionMenu_; }
-    QMenu* viewMenu() const { return viewMenu_; }
-    QMenu* fileMenu() const { return fileMenu_; }
-    QAction* pageSetupAction() const { return pageSetupAction_; }
-    // Its shortcut works in every window of the application: it prints the key measurement window.
-    QAction* printAction() const { return printAction_; }
-    QAction* quitAction() const { return quitAction_; }
-    QAction* preferencesAction() const { return preferencesAction_; }
-    QAction* colorsAction() const { return colorsAction_; }
-    // Opens the live measurement overlay's controls.
-    QAction* liveMeasurementAction() const { return liveMeasurementAction_; }
-    QAction* zoomInAction() const { return zoomInAction_; }
-    QAction* zoomOutAction() const { return zoomOutAction_; }
-    QAction* liveTimeStampAction() const { return liveTimeStampAction_; }
-    QAction* fullScreenAction() const { return fullScreenAction_; }
-    QAction* fontPanelAction() const { return fontPanelAction_; }
-    QMenu* captureMenu() const { return captureMenu_; }
-    QAction* capturePictureAction() const { return capturePictureAction_; }
-    QAction* captureRealTimeMovieAction() const { return captureRealTimeMovieAction_; }
-    QAction* captureTimeLapseMovieAction() const { return captureTimeLapseMovieAction_; }
-    QAction* freezeAction() const { return freezeAction_; }
+    // The application's menu, which every measurement window's bar shows too.
+    MainMenu& mainMenu() const { return *mainMenu_; }
+    // Its menus and items.
+    QMenu* controlResolutionMenu() const { return mainMenu_->cameraMenu(); }
+    QMenu* viewMenu() const { return mainMenu_->viewMenu(); }
+    QMenu* fileMenu() const { return mainMenu_->fileMenu(); }
+    QMenu* captureMenu() const { return mainMenu_->captureMenu(); }
+    QAction* pageSetupAction() const { return mainMenu_->pageSetupAction(); }
+    QAction* printAction() const { return mainMenu_->printAction(); }
+    QAction* quitAction() const { return mainMenu_->quitAction(); }
+    QAction* preferencesAction() const { return mainMenu_->preferencesAction(); }
+    QAction* colorsAction() const { return mainMenu_->colorsAction(); }
+    QAction* liveMeasurementAction() const { return mainMenu_->liveMeasurementAction(); }
+    QAction* zoomInAction() const { return mainMenu_->zoomInAction(); }
+    QAction* zoomOutAction() const { return mainMenu_->zoomOutAction(); }
+    QAction* liveTimeStampAction() const { return mainMenu_->liveTimeStampAction(); }
+    QAction* fullScreenAction() const { return mainMenu_->fullScreenAction(); }
+    QAction* fontPanelAction() const { return mainMenu_->fontPanelAction(); }
+    QAction* capturePictureAction() const { return mainMenu_->capturePictureAction(); }
+    QAction* captureRealTimeMovieAction() const { return mainMenu_->captureRealTimeMovieAction(); }
+    QAction* captureTimeLapseMovieAction() const {
+        return mainMenu_->captureTimeLapseMovieAction();
+    }
+    QAction* freezeAction() const { return mainMenu_->freezeAction(); }
 
     void centerOnScreen();
 
@@ -133,25 +135,7 @@ private:
     KelvarionMovieClipsMatrix* movieClipsMatrix_ = nullptr;
     QComboBox* pictureAlbumPopupButton_ = nullptr;
     QTabWidget* thumbnailTabs_ = nullptr;
-    QMenu* controlResolutionMenu_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
-    QMenu* fileMenu_ = nullptr;
-    QAction* pageSetupAction_ = nullptr;
-    QAction* printAction_ = nullptr;
-    QAction* quitAction_ = nullptr;
-    QAction* preferencesAction_ = nullptr;
-    QAction* colorsAction_ = nullptr;
-    QAction* liveMeasurementAction_ = nullptr;
-    QAction* zoomInAction_ = nullptr;
-    QAction* zoomOutAction_ = nullptr;
-    QAction* liveTimeStampAction_ = nullptr;
-    QAction* fullScreenAction_ = nullptr;
-    QAction* fontPanelAction_ = nullptr;
-    QMenu* captureMenu_ = nullptr;
-    QAction* capturePictureAction_ = nullptr;
-    QAction* captureRealTimeMovieAction_ = nullptr;
-    QAction* captureTimeLapseMovieAction_ = nullptr;
-    QAction* freezeAction_ = nullptr;
+    MainMenu* mainMenu_ = nullptr;
     std::function<QSize(const QSize&)> willResize_;
 };
 

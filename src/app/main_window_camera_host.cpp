@@ -2,6 +2,7 @@
 
 #include "app/camera_set_up_controller.h"
 #include "app/kelvarion_main_window.h"
+#include "app/native_resolution_warning.h"
 #include "capture/kelvarion_av_controller.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
@@ -153,18 +154,29 @@ void MainWindowCameraHost::connectTo(CameraSetUpController& setUp) {
         window_->captureTimeLapseButton()->setEnabled(true);
     });
     QObject::connect(&setUp, &CameraSetUpController::noCaptureDevice, context,
-                     [this] { showNoDeviceConnectedAlert(); });
+                     [this] { showWarningAlert(QStringLiteral("No Orva-Kest device connected")); });
+    QObject::connect(&setUp, &CameraSetUpController::maxResolutionCheckDue, context,
+                     [this](int productID, const QSize& nativeSize) {
+                         checkForFirstVideoMaxResolution(productID, nativeSize);
+                     });
     QObject::connect(&setUp, &CameraSetUpController::videoRatioChanged, context,
                      [this] { resizeMainWindowToVideoRatio(); });
 }
 
-void MainWindowCameraHost::showNoDeviceConnectedAlert() {
+void MainWindowCameraHost::checkForFirstVideoMaxResolution(int productID, const QSize& nativeSize) {
+    if (!processState().nativeResolutionWarningEnabled)
+        return;
+    if (const std::optional<QString> warning = nativeResolutionWarning(productID, nativeSize))
+        showWarningAlert(*warning);
+}
+
+void MainWindowCameraHost::showWarningAlert(const QString& informativeKey) {
     if (!window_)
         return;
     auto* alert =
         new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
                         localizedString(QStringLiteral("Warning")), QMessageBox::NoButton, window_);
-    alert->setInformativeText(localizedString(QStringLiteral("No Orva-Kest device connected")));
+    alert->setInformativeText(localizedString(informativeKey));
     alert->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);

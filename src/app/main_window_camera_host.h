@@ -46,7 +46,10 @@ public:
     float getDefaultMagnificationLevelForPID(int pid) override;
 
 private:
-    void showNoDeviceConnectedAlert();
+    // The native-size warning at set-up, unless it is switched off in the preferences.
+    void checkForFirstVideoMaxResolution(int productID, const QSize& nativeSize);
+    // A window-modal "Warning" alert on the main window with this text and an OK button.
+    void showWarningAlert(const QString& informativeKey);
     void resizeMainWindowToVideoRatio();
 
     QPointer<KelvarionMainWindow> window_;

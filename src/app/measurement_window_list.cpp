@@ -2,6 +2,8 @@
 
 #include "app/color_receivers.h"
 
+#include <QWidget>
+
 namespace kelvarion {
 
 MeasurementWindowList::MeasurementWindowList(MeasurementRouter::Services routing,
@@ -84,6 +86,24 @@ void MeasurementWindowList::measurementTextCommentTextFieldAction(const QVariant
 
 void MeasurementWindowList::calibrationAction(const QVariant& object) {
     calibration_->calibrationAction(object);
+}
+
+MeasurementController* MeasurementWindowList::keyWindow() const {
+    for (const auto& open : router_->windows())
+        if (QWidget* window = open->window(); window && window->isActiveWindow())
+            // Every window of the list is made by makeWindow.
+            return static_cast<MeasurementController*>(open.get());
+    return nullptr;
+}
+
+void MeasurementWindowList::saveKeyWindowAs() {
+    if (MeasurementController* window = keyWindow())
+        window->saveModifiedImage();
+}
+
+void MeasurementWindowList::shareKeyWindow() {
+    if (MeasurementController* window = keyWindow())
+        window->openShareImageWindow();
 }
 
 void MeasurementWindowList::setFontOfWindowsIn(QWidget* window, const QFont& font) {

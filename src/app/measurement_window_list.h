@@ -62,6 +62,11 @@ public:
     void setFontOfWindowsIn(QWidget* window, const QFont& font) override;
     void runPageLayoutForKeyWindow() override { router_->runPageLayoutForKeyWindow(); }
     void printKeyWindow() override { router_->printKeyWindow(); }
+    bool hasKeyWindow() const override { return keyWindow() != nullptr; }
+    void saveKeyWindowAs() override;
+    void shareKeyWindow() override;
+    // The open window that is key, if any.
+    MeasurementController* keyWindow() const;
 
 private:
     using WindowColors = MeasurementColorReceiver<RoutedMeasurementWindow>;

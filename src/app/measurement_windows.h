@@ -44,6 +44,11 @@ public:
     // Page Setup and Print while a measurement window is key: that window lays out or prints.
     virtual void runPageLayoutForKeyWindow() {}
     virtual void printKeyWindow() {}
+    // Save As and Share: the key measurement window saves its measured picture as a new file or
+    // sends it by e-mail. False and nothing while none is key.
+    virtual bool hasKeyWindow() const { return false; }
+    virtual void saveKeyWindowAs() {}
+    virtual void shareKeyWindow() {}
 };
 
 } // namespace kelvarion

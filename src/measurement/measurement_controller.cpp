@@ -6,6 +6,7 @@
 #include "liveview/full_screen_window.h"
 #include "measurement/calibration_record.h"
 #include "measurement/magnifying_glass_view.h"
+#include "measurement/measured_picture_export.h"
 #include "measurement/measured_picture_saving.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
@@ -81,9 +82,11 @@ MeasurementController::MeasurementController(Services services)
     center_ = services_.center ? services_.center : &NotificationCenter::defaultCenter();
     if (!services_.mainScreenFrame)
         services_.mainScreenFrame = primaryScreenFrame;
-    fileFormat_ = static_cast<int>(processState().imageSaveAsFormat.load());
 
     window_ = std::make_unique<MeasurementWindow>();
+    // Before the window's border is measured: the bar is part of it.
+    if (services_.addMenuBar)
+        services_.addMenuBar(window_.get());
     const MeasurementWindow::Controls& c = window_->controls();
     measurementView_ = new MeasurementView(c.viewArea, scheduler_);
     measurementView_->setObjectName(QStringLiteral("measurementView"));
@@ -102,6 +105,16 @@ MeasurementController::MeasurementController(Services services)
     placeView();
     centerWindow();
     connectControls();
+
+    pictureExport_ = std::make_unique<MeasuredPictureExport>(
+        window_.get(), MeasuredPictureExport::Services{[this] { return measurementView_->image(); },
+                                                       services_.mailComposer, services_.settings});
+    connect(pictureExport_.get(), &MeasuredPictureExport::changesSaved, this,
+            [this] { measurementView_->model().clearMarkImageAsChanged(); });
+    connect(pictureExport_.get(), &MeasuredPictureExport::closeWindowRequested, this,
+            [this] { discardChangesAndClose(); });
+    connect(pictureExport_.get(), &MeasuredPictureExport::quitCancelled, this,
+            [this] { cancelPendingQuit(); });
 }
 
 MeasurementController::~MeasurementController() {
@@ -111,6 +124,8 @@ MeasurementController::~MeasurementController() {
     if (measurementViewIsFullScreen_)
         leaveFullScreen();
     previewTextCommentController_.reset();
+    // Its panels are sheets on the window.
+    pictureExport_.reset();
     // The view goes with its window, before the magnifier view it refers to.
     window_.reset();
 }
@@ -261,6 +276,7 @@ void MeasurementController::openThisImageFile(const QString& path) {
     pictureRead_ = !measurementImage_.isNull();
     currentImageCompleFilenamePath_ = path;
     currentImageFilename_ = QFileInfo(path).fileName();
+    pictureExport_->setImageFile(path);
     currentImageWidth_ = static_cast<float>(measurementImage_.width());
     currentImageHeight_ = static_cast<float>(measurementImage_.height());
     currentImageRatio_ = pictureRatio(imageSize());
@@ -775,6 +791,15 @@ void MeasurementController::closeSaveAsImageWindow(int tag, int row) {
 void MeasurementController::saveImageAndClose() {
     if (services_.pictureSaving)
         services_.pictureSaving->saveImageAndClose(*this);
+}
+
+void MeasurementController::saveModifiedImage() {
+    pictureExport_->saveModifiedImage();
+}
+
+void MeasurementController::openShareImageWindow() {
+    if (services_.mailComposer)
+        pictureExport_->openShareImageWindow();
 }
 
 void MeasurementController::cancelPendingQuit() {

@@ -21,12 +21,15 @@ namespace kelvarion {
 
 class FullScreenWindow;
 class MagnifyingGlassView;
+class MailComposer;
+class MeasuredPictureExport;
 class MeasuredPictureSaving;
 class MeasurementView;
 class MeasurementWindow;
 class NotificationCenter;
 class PicturePrinter;
 class Scheduler;
+class SettingsStore;
 class UnsavedChangesQuestion;
 
 // The window controller of one measurement window: one picture file in a MeasurementView with the
@@ -54,6 +57,12 @@ public:
         PicturePrinter* printer = nullptr;
         // Saves the picture under a new name; without it that answer is not offered.
         MeasuredPictureSaving* pictureSaving = nullptr;
+        // The e-mail hand-off of the measured picture; without it the window shares nothing.
+        MailComposer* mailComposer = nullptr;
+        // Where the saved format is remembered; default the standard store.
+        SettingsStore* settings = nullptr;
+        // Gives the window the application's menu bar; without it the window has none.
+        std::function<void(QWidget* window)> addMenuBar;
     };
 
     MeasurementController();
@@ -185,6 +194,13 @@ public:
     // The JPEG quality of writing back, 0 to 1.
     void setJpegQuality(double quality) { jpegQuality_ = quality; }
 
+    // The export of the picture with every overlay burned in: the save-as action (a new file
+    // through the save panel), the share action (the e-mail sheet; nothing without a mail
+    // hand-off), and the sheet's "save under a new name".
+    MeasuredPictureExport& pictureExport() const { return *pictureExport_; }
+    void saveModifiedImage();
+    void openShareImageWindow();
+
     // The alert the window shows, if any (tests answer it).
     QMessageBox* currentAlert() const { return alert_ && alert_->isVisible() ? alert_ : nullptr; }
 
@@ -229,6 +245,7 @@ private:
     MeasurementView* measurementView_ = nullptr;
     std::unique_ptr<MagnifyingGlassView> magnifyingGlassView_;
     std::unique_ptr<CommentOverlay> previewTextCommentController_;
+    std::unique_ptr<MeasuredPictureExport> pictureExport_;
     QPointer<QMessageBox> alert_;
     std::uint64_t loadingTimer_ = 0;
     // A resize by the user is fitted to the picture's aspect once it has settled.
@@ -251,7 +268,6 @@ private:
     // The calibration item in use, which the popup shows after item 1 opened the manager.
     int appliedCalibrationIndex_ = 0;
     bool pictureRead_ = false;
-    int fileFormat_ = 0;
     double jpegQuality_ = 0.9;
 
     float gridLinePitch_ = 1.0f;

@@ -1,5 +1,6 @@
 #include "app/camera_set_up_controller.h"
 #include "app/camera_set_up_host.h"
+#include "app/main_menu.h"
 #include "camera/find_connected_cameras.h"
 #include "camera/led_control.h"
 #include "platform/archive_codec.h"
@@ -180,6 +181,14 @@ public:
         setUp.cameraFound();
     }
     qsizetype indexOf(const QString& entry) const { return host.log.indexOf(entry); }
+    // The application's menu validation over the camera menu, as before the menu is shown.
+    void validateCameraMenu() {
+        MenuState state;
+        state.microscopeConnected = processState().microscopeConnected;
+        state.selectedFormatIndex = setUp.selectedFormatIndex();
+        state.currentSelectedDeviceIndex = setUp.currentSelectedDeviceIndex();
+        MainMenu::validateItems(host.cameraMenu(), state);
+    }
     QVariantMap storedFormats() const {
         return unarchiveValue(settings.dataForKey("ResolutionSettings"), QMetaType::QVariantMap)
             .value_or(QVariant())
@@ -403,11 +412,31 @@ TEST_F(CameraSetUp, TheResolutionMenuListsTheFormatsAndTicksTheCurrentOne) {
     EXPECT_TRUE(host.log.contains("changeVideoFormat 2"));
     EXPECT_EQ(setUp.getFirstVideoChannelSize(), QSize(2592, 1944));
     EXPECT_EQ(setUp.selectedFormatIndex(), 2);
+    validateCameraMenu();
     EXPECT_TRUE(resolution->menu()->actions().at(2)->isChecked());
     EXPECT_FALSE(resolution->menu()->actions().at(1)->isChecked());
     host.log.clear();
     resolution->menu()->actions().at(2)->trigger(); // the format already active: nothing
     EXPECT_TRUE(host.log.isEmpty());
+}
+
+TEST_F(CameraSetUp, ACompressionChoiceIsStoredLeavesTheFormatAndIsNotReadBackAtLaunch) {
+    start(0x09E0, "OrvaGlim 13M");
+    host.log.clear();
+    setUp.changeFirstUVC_DeviceCompression(1);
+    EXPECT_EQ(setUp.selectedCompressionTag(), 1);
+    EXPECT_EQ(processState().streamingVideoFormatSetting, 1);
+    EXPECT_EQ(settings.integerForKey("StreamingVideoFormat"), 1);
+    EXPECT_EQ(setUp.selectedFormatIndex(), 1);
+    for (const QString& entry : host.log)
+        EXPECT_FALSE(entry.startsWith("changeVideoFormat")) << entry.toStdString();
+
+    // The next launch starts at tag 0 whatever was stored.
+    RecordingHost otherHost;
+    CameraSetUpController next{otherHost,
+                               {&bus, &scheduler, &settings, &pauser, &processState(),
+                                &lastResolutionSettings, &lastVexSettings}};
+    EXPECT_EQ(next.selectedCompressionTag(), 0);
 }
 
 TEST_F(CameraSetUp, TheSavedFormatIsRestoredEvenWhenThePreviousCameraLeftItsIndex) {
@@ -507,6 +536,7 @@ TEST_F(CameraSetUp, SwitchingClosesTheFirstCameraAndSetsTheChosenOneUp) {
     EXPECT_EQ(setUp.currentSelectedDeviceIndex(), 1);
     EXPECT_EQ(setUp.firstOrvaKestUSBProductID(), 0x0860);
     EXPECT_FALSE(processState().highResolutionCamera);
+    validateCameraMenu();
     EXPECT_TRUE(switchMenu->actions()[1]->isChecked());
     EXPECT_FALSE(switchMenu->actions()[0]->isChecked());
     // The switch-camera menu stays.

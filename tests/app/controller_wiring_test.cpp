@@ -2,6 +2,7 @@
 #include "app/controller_camera.h"
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
+#include "app/main_menu.h"
 #include "camera/capture_button_poller.h"
 #include "camera/exposure/auto_exposure_controller.h"
 #include "camera/exposure/camera_exposure.h"
@@ -15,6 +16,7 @@
 #include "platform/plist_codec.h"
 #include "platform/power/power_service.h"
 #include "platform/settings_store.h"
+#include "platform/strings_table.h"
 #include "recording/kelvarion_movie_writer.h"
 #include "recording/movie_recording.h"
 #include "recording/movie_thumbnail.h"
@@ -31,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 using namespace kelvarion;
@@ -377,6 +380,92 @@ TEST_F(ControllerWiring, TheExposureSheetComesWithTheLightingStartAndHoldsTheBut
     EXPECT_EQ(cameraMenuItem(window_, CameraExposure::kAutoExposureTag), nullptr);
     EXPECT_EQ(cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag), nullptr);
     EXPECT_FALSE(controller_->camera().button().pollScheduled());
+}
+
+} // namespace
+
+namespace {
+
+QMessageBox* warningOn(QWidget& window) {
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// The camera's items in the one menu: the rules of every window's bar, the compression choice,
+// and the items gone with the camera.
+TEST_F(ControllerWiring, TheCameraItemsFollowTheRulesAndGoWithTheCamera) {
+    start();
+    scheduler_.advance(2s); // the lighting start adds the exposure item
+    MainMenu& menu = window_.mainMenu();
+    QAction* resolution = cameraMenuItem(window_, CameraSetUpController::kResolutionTag);
+    QAction* snapKey = cameraMenuItem(window_, CameraSetUpController::kSnapKeyTag);
+    ASSERT_TRUE(resolution && resolution->menu() && snapKey && snapKey->menu());
+    ASSERT_NE(cameraMenuItem(window_, CameraExposure::kAutoExposureTag), nullptr);
+    const QList<QAction*> compression = menu.compressionActions();
+    ASSERT_EQ(compression.size(), 2);
+    // A 13-megapixel camera at 1280 x 960: no native-size warning.
+    EXPECT_EQ(warningOn(window_), nullptr);
+
+    const auto tickedTags = [](QMenu* submenu) {
+        QList<qint64> tags;
+        for (QAction* item : submenu->actions())
+            if (item->isChecked())
+                tags << item->data().toLongLong();
+        return tags;
+    };
+    showMenu(menu.cameraMenu());
+    EXPECT_EQ(tickedTags(resolution->menu()), QList<qint64>{cameraSetUp().selectedFormatIndex()});
+    EXPECT_EQ(tickedTags(menu.compressionMenu()), QList<qint64>{0});
+    for (QAction* item : snapKey->menu()->actions())
+        EXPECT_TRUE(item->isEnabled() || item->isSeparator()) << item->text().toStdString();
+
+    // Compression: stored, ticked, the capture format kept.
+    const qint64 format = cameraSetUp().selectedFormatIndex();
+    compression[1]->trigger();
+    showMenu(menu.compressionMenu());
+    EXPECT_EQ(tickedTags(menu.compressionMenu()), QList<qint64>{1});
+    EXPECT_EQ(settings_->integerForKey("StreamingVideoFormat"), 1);
+    EXPECT_EQ(cameraSetUp().selectedFormatIndex(), format);
+
+    // Another window key: the camera button's entries are off, their ticks kept.
+    other_.show();
+    QApplication::setActiveWindow(&other_);
+    ASSERT_TRUE(spinUntil([&] { return other_.isActiveWindow(); }));
+    const QList<qint64> snapTicks = tickedTags(snapKey->menu());
+    showMenu(snapKey->menu());
+    for (QAction* item : snapKey->menu()->actions())
+        EXPECT_FALSE(item->isEnabled() && !item->isSeparator()) << item->text().toStdString();
+    EXPECT_EQ(tickedTags(snapKey->menu()), snapTicks);
+    EXPECT_TRUE(menu.printAction()->isEnabled());
+
+    // Shut down: the camera's own items go, the layout's stay and are off.
+    controller_->closeVideoDevice();
+    for (int tag : {CameraSetUpController::kResolutionTag, CameraSetUpController::kSnapKeyTag,
+                    CameraExposure::kAutoExposureTag})
+        EXPECT_EQ(cameraMenuItem(window_, tag), nullptr) << tag;
+    processState().microscopeConnected = false;
+    showMenu(menu.cameraMenu());
+    EXPECT_EQ(menu.compressionActions(), compression);
+    for (QAction* item : compression)
+        EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(menu.printAction()->isEnabled());
+}
+
+TEST_F(ControllerWiring, ACameraNotAtItsProductsSizeShowsTheNativeSizeWarning) {
+    // A product of the 640 x 480 tier that is meant for 1280 x 960.
+    start(0x0852, "OrvaGlim 852");
+    ASSERT_TRUE(spinUntil([&] { return warningOn(window_) != nullptr; }));
+    EXPECT_EQ(warningOn(window_)->informativeText(), localizedString("SXVGA Warning"));
+    warningOn(window_)->close();
+}
+
+TEST_F(ControllerWiring, TheNativeSizeWarningIsNotShownWhenSwitchedOff) {
+    settings_->setBool("NativeResolutionWarning", false);
+    start(0x0852, "OrvaGlim 852");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(warningOn(window_), nullptr);
 }
 
 } // namespace

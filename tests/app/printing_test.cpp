@@ -1,8 +1,11 @@
-// Printing and unsaved changes in the whole application: the Page Setup and Print items and
-// where they go, a library picture printed to a PDF file, and the quit with two measurement
-// windows whose changes are not saved, answered through their real sheets.
+// Printing, the menu of measurement windows and unsaved changes in the whole application: the
+// Page Setup, Print, Save As and Share items and where they go, a library picture printed to a
+// PDF file, and the quit with measurement windows whose changes are not saved, answered through
+// their real sheets.
 #include "app/kelvarion_main_window.h"
+#include "app/main_menu.h"
 #include "app/measurement_window_list.h"
+#include "measurement/measured_picture_export.h"
 #include "measurement/measurement_controller.h"
 #include "measurement/measurement_view.h"
 #include "measurement/measurement_window.h"
@@ -10,6 +13,7 @@
 #include "measurement/unsaved_changes_sheet.h"
 #include "simulated_application.h"
 #include "support/pdf_pages.h"
+#include "support/tiny_disk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -83,6 +89,20 @@ protected:
         });
     }
     QDialog* panel() const { return controller_->printer().openPanel(); }
+    // The window's save panel given a folder and a name and accepted.
+    static void save(MeasurementController& window, const QString& folder, const QString& name) {
+        ExportSavePanel* panel = window.pictureExport().imageSavePanel();
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(folder);
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        panel->accept();
+    }
+    static QMessageBox* alertOn(QWidget* window) {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
     // Page Setup chosen: the window its sheet was on (it is cancelled at once), or null.
     QWidget* pageLayoutParent() {
         QWidget* parent = nullptr;
@@ -245,4 +265,120 @@ TEST_F(PrintingApplicationTest, EitherSheetCallsOffTheQuitAndTheOtherIsAnsweredL
     controller_->requestTermination();
     answer(a, UnsavedChangesSheet::kConfirmTag, 0);
     EXPECT_TRUE(spinUntil([&] { return controller_->terminated(); }));
+}
+
+TEST_F(PrintingApplicationTest, AMeasurementWindowShowsTheMenuWhoseItemsActOnTheKeyWindow) {
+    MainMenu& menu = window_.mainMenu();
+    MeasurementController* measured = changed(picture("m.png", {640, 480}));
+    ASSERT_NE(measured, nullptr);
+    QMenuBar* bar = measured->window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QList<QMenu*> shown;
+    for (QAction* item : bar->actions())
+        shown << item->menu();
+    EXPECT_EQ(shown, menu.menus());
+    EXPECT_TRUE(menu.windows().contains(measured->window()));
+
+    struct Case {
+        QWidget* key;
+        bool measurementKey;
+    };
+    processState().microscopeConnected = false;
+    for (const Case& c : {Case{&window_, false}, Case{measured->window(), true}}) {
+        SCOPED_TRACE(c.measurementKey ? "measurement window key" : "main window key");
+        ASSERT_TRUE(activate(c.key));
+        controller_->validateMenuItems();
+        const MenuState state = controller_->menuState();
+        EXPECT_EQ(state.mainWindowIsKey, !c.measurementKey);
+        EXPECT_EQ(state.measurementWindowIsKey, c.measurementKey);
+        EXPECT_EQ(state.measurementWindowsOpen, 1u);
+        EXPECT_EQ(menu.saveAsAction()->isEnabled(), c.measurementKey);
+        EXPECT_EQ(menu.shareAction()->isEnabled(), c.measurementKey);
+        // No camera: the font panel for the measurement window, no capture, no zoom.
+        EXPECT_TRUE(menu.fontPanelAction()->isEnabled());
+        EXPECT_TRUE(menu.magnifierAction()->isEnabled());
+        EXPECT_FALSE(menu.capturePictureAction()->isEnabled());
+        EXPECT_FALSE(menu.zoomInAction()->isEnabled());
+    }
+
+    // Save As from the window's own bar: the save panel of that window's export, as a sheet on
+    // it.
+    menu.saveAsAction()->trigger();
+    ExportSavePanel* panel = measured->pictureExport().imageSavePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), measured->window());
+    EXPECT_FALSE(measured->pictureExport().closeImageWindow());
+    panel->reject();
+
+    // The window menu lists both windows and ticks the key one.
+    emit menu.windowMenu()->aboutToShow();
+    QStringList listed;
+    QString ticked;
+    for (QAction* item : menu.windowMenu()->actions())
+        if (item->isCheckable()) {
+            listed << item->text();
+            if (item->isChecked())
+                ticked = item->text();
+        }
+    EXPECT_TRUE(listed.contains(QStringLiteral("m.png")));
+    EXPECT_EQ(ticked, QStringLiteral("m.png"));
+    EXPECT_EQ(listed.size(), 2);
+
+    // Closed, the window leaves the menu's windows.
+    measured->discardChangesAndClose();
+    ASSERT_TRUE(spinUntil([&] { return controller_->measurementWindows().count() == 0; }));
+    EXPECT_TRUE(spinUntil([&] { return menu.windows() == QList<QWidget*>{&window_}; }));
+}
+
+TEST_F(PrintingApplicationTest,
+       TheSheetsNewNameAnswerSavesABurnedInCopyAndAFailureCallsOffTheQuit) {
+    const QString original = picture("n.png", {640, 480});
+    MeasurementController* window = changed(original);
+    ASSERT_NE(window, nullptr);
+    // A line measured across the picture, in black.
+    MeasurementModel& m = window->measurementView()->model();
+    m.setMeasurementToolsColor(Qt::black);
+    m.setMeasurementTextColor(Qt::black);
+    m.setMeasurementLineWidth(4);
+    m.setMeasurementMode(1);
+    m.mouseDown({60, 100}, false);
+    m.mouseDragged({560, 100});
+    m.mouseUp({560, 100});
+    m.mouseDown({600, 20}, false);
+    m.mouseUp({600, 20});
+    ASSERT_EQ(m.state().measurementArray.size(), 1u);
+    const QImage burnedIn = window->measurementView()->image();
+
+    // A disk with no room: the alert, the window and its changes stay, the quit is off.
+    kelvarion::testing::TinyDisk disk;
+    if (disk.available()) {
+        disk.fill();
+        controller_->requestTermination();
+        ASSERT_TRUE(controller_->terminationPending());
+        answer(window, UnsavedChangesSheet::kConfirmTag, 2);
+        save(*window, disk.path(), QStringLiteral("full.png"));
+        EXPECT_FALSE(controller_->terminationPending());
+        EXPECT_FALSE(processState().applicationTerminating());
+        QMessageBox* alert = alertOn(window->window());
+        ASSERT_NE(alert, nullptr);
+        alert->close();
+        EXPECT_TRUE(window->hasUnsavedChanges());
+        EXPECT_EQ(controller_->measurementWindows().count(), 1u);
+    }
+
+    // Saved under a new name: a copy with the overlays, the picture's own file untouched, the
+    // window closed and the quit through.
+    const QImage before(original);
+    controller_->requestTermination();
+    ASSERT_TRUE(controller_->terminationPending());
+    answer(window, UnsavedChangesSheet::kConfirmTag, 2);
+    save(*window, album_, QStringLiteral("measured copy.png"));
+    const QString copy = QDir(album_).filePath(QStringLiteral("measured copy.png"));
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(QImage(copy).convertToFormat(QImage::Format_RGB32),
+              burnedIn.convertToFormat(QImage::Format_RGB32));
+    EXPECT_NE(QImage(copy).convertToFormat(QImage::Format_RGB32), before);
+    EXPECT_EQ(QImage(original), before);
+    EXPECT_TRUE(spinUntil([&] { return controller_->terminated(); }));
+    EXPECT_EQ(controller_->measurementWindows().count(), 0u);
 }

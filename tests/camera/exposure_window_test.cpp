@@ -6,6 +6,7 @@
 #include "camera/exposure/camera_exposure.h"
 #include "camera/led_control.h"
 #include "lighting_rig.h"
+#include "platform/menu_action.h"
 #include "platform/process_state.h"
 #include "platform/revision.h"
 #include "platform/scheduler.h"
@@ -209,7 +210,7 @@ TEST(ExposureSheet, TheMenuItemOpensTheWindowAsAModalSheetMadeOncePerCamera) {
     EXPECT_EQ(s.sheets, 3);
 }
 
-TEST(SnapKeyMenu, EntriesChangeTheModesAndAreTickedAndEnabledAsValidationSays) {
+TEST(SnapKeyMenu, EntriesCarryTheirModesAndChangeThem) {
     ProcessState state;
     state.snapKeyModes = 17;
     VirtualScheduler scheduler;
@@ -217,38 +218,25 @@ TEST(SnapKeyMenu, EntriesChangeTheModesAndAreTickedAndEnabledAsValidationSays) {
     SettingsStore settings(home.filePath(QStringLiteral("settings.plist")));
     CaptureButtonPoller poller({&scheduler, &state, &settings, {}, {}});
     QMenu cameraMenu;
-    bool enabled = true;
-    QMenu* submenu =
-        SnapKeyMenu::addSnapKeyMenuOptions(&cameraMenu, poller, [&] { return enabled; });
+    QMenu* submenu = SnapKeyMenu::addSnapKeyMenuOptions(&cameraMenu, poller);
     ASSERT_NE(submenu, nullptr);
     EXPECT_EQ(cameraMenu.actions().back()->menu(), submenu);
     EXPECT_EQ(submenu->menuAction()->data().toInt(), SnapKeyMenu::kSnapKeyTag);
     std::vector<qint64> tags;
-    for (QAction* item : submenu->actions())
+    std::vector<MenuAction> actions;
+    for (QAction* item : submenu->actions()) {
         tags.push_back(item->isSeparator() ? 0 : item->data().toLongLong());
+        actions.push_back(menuActionOf(item));
+    }
     EXPECT_EQ(tags, (std::vector<qint64>{1, 2, 4, 0, 16, 32, 64}));
+    // Menu validation ticks them by their action and tag.
+    const MenuAction a = MenuAction::ChangeSnapKeyActionMode;
+    const MenuAction t = MenuAction::ChangeSnapKeyTriggerMode;
+    EXPECT_EQ(actions, (std::vector<MenuAction>{a, a, a, MenuAction::None, t, t, t}));
 
-    const auto ticked = [&] {
-        std::vector<qint64> on;
-        for (QAction* item : submenu->actions())
-            if (item->isChecked())
-                on.push_back(item->data().toLongLong());
-        return on;
-    };
-    emit submenu->aboutToShow();
-    EXPECT_EQ(ticked(), (std::vector<qint64>{1, 16}));
     submenu->actions()[2]->trigger();
     submenu->actions()[5]->trigger();
     EXPECT_EQ(state.snapKeyModes, 4 | 32);
-    emit submenu->aboutToShow();
-    EXPECT_EQ(ticked(), (std::vector<qint64>{4, 32}));
-
-    // Disabled, the entries keep their ticks.
-    enabled = false;
-    emit submenu->aboutToShow();
-    for (QAction* item : submenu->actions())
-        EXPECT_FALSE(item->isEnabled() && !item->isSeparator());
-    EXPECT_EQ(ticked(), (std::vector<qint64>{4, 32}));
 }
 
 } // namespace

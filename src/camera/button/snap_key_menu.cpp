@@ -1,10 +1,13 @@
 #include "camera/button/snap_key_menu.h"
 
 #include "camera/capture_button_poller.h"
+#include "platform/menu_action.h"
 #include "platform/strings_table.h"
 
 #include <QAction>
 #include <QMenu>
+
+#include <cstdint>
 
 namespace kelvarion {
 
@@ -17,8 +20,7 @@ bool isTrigger(std::int64_t tag) {
 
 } // namespace
 
-QMenu* SnapKeyMenu::addSnapKeyMenuOptions(QMenu* cameraMenu, CaptureButtonPoller& poller,
-                                          std::function<bool()> enabled) {
+QMenu* SnapKeyMenu::addSnapKeyMenuOptions(QMenu* cameraMenu, CaptureButtonPoller& poller) {
     if (!cameraMenu)
         return nullptr;
     const QString title = localizedString(QStringLiteral("SnapKey"));
@@ -44,8 +46,10 @@ QMenu* SnapKeyMenu::addSnapKeyMenuOptions(QMenu* cameraMenu, CaptureButtonPoller
         }
         QAction* item = submenu->addAction(localizedString(QString::fromLatin1(entry.key)));
         item->setData(qint64(entry.tag));
-        item->setCheckable(true);
         const std::int64_t tag = entry.tag;
+        setMenuAction(item, isTrigger(tag) ? MenuAction::ChangeSnapKeyTriggerMode
+                                           : MenuAction::ChangeSnapKeyActionMode);
+        item->setCheckable(true);
         QObject::connect(item, &QAction::triggered, &poller, [&poller, tag] {
             if (isTrigger(tag))
                 poller.changeSnapKeyTriggerMode(tag);
@@ -53,27 +57,8 @@ QMenu* SnapKeyMenu::addSnapKeyMenuOptions(QMenu* cameraMenu, CaptureButtonPoller
                 poller.changeSnapKeyActionMode(tag);
         });
     }
-    QObject::connect(submenu, &QMenu::aboutToShow, &poller,
-                     [submenu, &poller, enabled = std::move(enabled)] {
-                         validate(submenu, enabled && enabled(),
-                                  poller.snapKeyActionMode() | poller.snapKeyTriggerMode());
-                     });
     cameraMenu->addMenu(submenu);
     return submenu;
-}
-
-void SnapKeyMenu::validate(QMenu* submenu, bool enabled, std::int64_t snapKeyModes) {
-    if (!submenu)
-        return;
-    for (QAction* item : submenu->actions()) {
-        if (item->isSeparator())
-            continue;
-        item->setEnabled(enabled);
-        if (!enabled)
-            continue;
-        const std::int64_t tag = item->data().toLongLong();
-        item->setChecked(tag == (isTrigger(tag) ? snapKeyModes & 0xF0 : snapKeyModes & 0x0F));
-    }
 }
 
 } // namespace kelvarion

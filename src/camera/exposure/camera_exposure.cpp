@@ -3,6 +3,7 @@
 #include "camera/auto_exposure.h"
 #include "camera/exposure/auto_exposure_controller.h"
 #include "camera/led_control.h"
+#include "platform/menu_action.h"
 #include "platform/scheduler.h"
 #include "platform/strings_table.h"
 
@@ -37,6 +38,7 @@ bool CameraExposure::addAutoExposureMenuForPID(int pid, QMenu* cameraMenu) {
     if (cameraMenu) {
         QAction* item = cameraMenu->addAction(localizedString(QStringLiteral("AutoExposure")));
         item->setData(kAutoExposureTag);
+        setMenuAction(item, MenuAction::Other);
         QObject::connect(item, &QAction::triggered, &connections_,
                          [this] { openAutoExposureWindow(); });
     }
