@@ -14,6 +14,7 @@
 #include "camera/kelvarion_sonix_driver.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
+#include "library/clips/clip_actions.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/grid/picture_albums.h"
@@ -126,6 +127,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
     connectGrids();
+    connectClipActions();
     connectLiveOverlay();
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
@@ -243,6 +245,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     albums_->setPopup(window ? window->pictureAlbumPopupButton() : nullptr);
     albums_->setPictureGrid(window ? window->snapshotClipsMatrix() : nullptr);
     albums_->setSheetWindow(window);
+    clipActions_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr,
+                                window ? window->pictureAlbumPopupButton() : nullptr);
     liveOverlay_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr);
     if (!window)
         return;
@@ -514,6 +518,34 @@ void KelvarionController::connectGrids() {
                 grids_->addMovie(movie);
                 grids_->selectLastMovieRowAndColumn();
             });
+}
+
+void KelvarionController::connectClipActions() {
+    ClipActions::Hooks hooks;
+    hooks.imageLibrary = [this] {
+        return camera_->imageClipsDataManager();
+    };
+    hooks.openThisMeasurementImage = [this](const QString& path) {
+        openThisMeasurementImage(path);
+    };
+    hooks.movePicturesToFolder = [this](const QString& album) {
+        albums_->movePicturesToFolder(album);
+    };
+    hooks.printImage = [this](const QString& path) {
+        printImage(path);
+    };
+    hooks.shareSelectedImageClips = [this](const QStringList& paths) {
+        shareSelectedImageClips(paths);
+    };
+    hooks.saveImageAs = [this](const QString& path) {
+        saveImageAs(path);
+    };
+    hooks.setReplacePictureMode = [this](bool on, const QString& path) {
+        SnapshotController& snapshots = camera_->snapshots();
+        snapshots.replacePictureModeFilename.set(path);
+        snapshots.replacePictureMode = on;
+    };
+    clipActions_ = std::make_unique<ClipActions>(*grids_, std::move(hooks));
 }
 
 void KelvarionController::reloadGridForNewLocation(bool pictures) {
@@ -924,14 +956,7 @@ void KelvarionController::calibrationAction(const Notification& notification) {
     services_.measurementWindows->calibrationAction(notification.object);
 }
 void KelvarionController::deleteSelectedClips(const Notification& notification) {
-    // Until clips are deleted, the grid takes the Delete key again at once.
-    if (!kelvarionWindow)
-        return;
-    const QString tag = notification.object.toString();
-    if (tag == QLatin1String(names::kImageClips))
-        kelvarionWindow->snapshotClipsMatrix()->setDeleteOperationInProgress(false);
-    else if (tag == QLatin1String(names::kMovieClips))
-        kelvarionWindow->movieClipsMatrix()->setDeleteOperationInProgress(false);
+    clipActions_->deleteSelectedClips(notification.object.toString());
 }
 void KelvarionController::previewClip(const Notification&) {
 }
@@ -939,15 +964,13 @@ void KelvarionController::takeSnapshotMouseDownInView(const Notification& notifi
     camera_->takeSnapshotMouseDownInView(notification);
 }
 void KelvarionController::contextualMenuAction(const Notification& notification) {
-    // Moving pictures into an album; the other clip actions come with their features.
-    const QVariantMap action = notification.object.toMap();
-    if (action.value(QString::fromLatin1(names::kCellAction)).toString() == u"MoveImage")
-        albums_->movePicturesToFolder(
-            action.value(QString::fromLatin1(names::kMoveToAlbum)).toString());
+    clipActions_->contextualMenuAction(notification.object.toMap());
 }
 void KelvarionController::openImageClipInMeasurementWindow() {
+    clipActions_->openImageClipInMeasurementWindow();
 }
 void KelvarionController::openMovieClipWithAnotherApplication() {
+    clipActions_->openMovieClipWithAnotherApplication();
 }
 void KelvarionController::vexLEDControllerAction(const Notification& notification) {
     camera_->lighting().vexLEDControllerAction(notification);

@@ -21,6 +21,7 @@
 namespace kelvarion {
 
 class CaptureSystem;
+class ClipActions;
 class ColorAdjustmentController;
 class ControllerCamera;
 class ControllerRecordingHost;
@@ -153,6 +154,7 @@ public:
     // The thumbnail grids' filling and the albums.
     ThumbnailGridController& grids() const { return *grids_; }
     PictureAlbums& albums() const { return *albums_; }
+    ClipActions& clipActions() const { return *clipActions_; }
 
     // The grids' double actions, on their selected cells.
     void openImageClipInMeasurementWindow();
@@ -226,6 +228,7 @@ private:
     void connectLiveOverlay();
     void loadThumbnails();
     void connectGrids();
+    void connectClipActions();
     // "Changed Picture Movie Location Notification": the grid's part of the change.
     void reloadGridForNewLocation(bool pictures);
     void startCameraSetUp();
@@ -251,6 +254,8 @@ private:
     std::unique_ptr<SharingPanels> sharingPanels_;
     std::unique_ptr<ThumbnailGridController> grids_;
     std::unique_ptr<PictureAlbums> albums_;
+    // Deleting, the context actions, opening clips.
+    std::unique_ptr<ClipActions> clipActions_;
     std::unique_ptr<LiveOverlayRouter> liveOverlay_;
     // The live overlay among the colour receivers.
     std::unique_ptr<ColorReceiver> liveOverlayColors_;
