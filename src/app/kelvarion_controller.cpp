@@ -15,6 +15,9 @@
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
 #include "library/clips/clip_actions.h"
+#include "library/clips/clip_previews.h"
+#include "library/clips/picture_grid_adapter.h"
+#include "library/clips/preview_comment_controller.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/grid/picture_albums.h"
@@ -111,6 +114,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         };
         MeasurementController::Services windows;
         windows.scheduler = services_.scheduler;
+        windows.commentOverlay = PreviewCommentController::factory();
         windows.printer = printer_.get();
         windows.unsavedChanges = unsavedChangesSheet_.get();
         // "CaptureImage" asks snapshot saving for the next picture.
@@ -210,6 +214,8 @@ void KelvarionController::connectLiveOverlay() {
         return;
     MeasurementRouter& router = ownMeasurementWindows_->router();
     router.setLiveOverlay(liveOverlay_.get());
+    pictureGridAccess_ = std::make_unique<PictureGridAdapter>(*grids_);
+    router.setPictureGrid(pictureGridAccess_.get());
     connect(&router, &MeasurementRouter::liveOverlayCountChanged, this,
             [&camera](std::int32_t count) {
                 camera.snapshots().whichLiveMeasurementOverlayActive = count;
@@ -247,6 +253,15 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     albums_->setSheetWindow(window);
     clipActions_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr,
                                 window ? window->pictureAlbumPopupButton() : nullptr);
+    ClipPreviews::Window previewWindow;
+    if (window)
+        previewWindow = {window,
+                         window->microscopeDrawView(),
+                         window->statusMessageText(),
+                         window->qtActualImageResolutionText(),
+                         {window->snapshotButton(), window->captureRealTimeVideoButton(),
+                          window->captureTimeLapseButton()}};
+    clipPreviews_->setMainWindow(previewWindow);
     liveOverlay_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr);
     if (!window)
         return;
@@ -284,6 +299,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this](const QRect& mainFrame, const QRect& liveViewFrame) {
                 liveOverlay_->updateMainWindowRect(mainFrame, liveViewFrame);
             });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::commentOverlayGeometryChanged, this,
+            [this] { clipPreviews_->updateGeometry(); });
     connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayFontChosen, this,
             [this](QWidget*, const QFont& font) { liveOverlay_->setFontAttributes(font); });
     windowHandler_->setLiveOverlayWindowTest(
@@ -521,6 +538,38 @@ void KelvarionController::connectGrids() {
 }
 
 void KelvarionController::connectClipActions() {
+    ClipPreviews::Hooks previews;
+    previews.imageLibrary = [this] {
+        return camera_->imageClipsDataManager();
+    };
+    previews.movieLibrary = [this] {
+        return camera_->movieClipsDataManager();
+    };
+    previews.movieRecording = [] {
+        return processState().movieRecording.load();
+    };
+    previews.microscopeConnected = [] {
+        return processState().microscopeConnected.load();
+    };
+    previews.colorAdjustment = [this] {
+        return colorAdjustmentController();
+    };
+    previews.setNativeMicroscopeResolution = [this](const QSize& size) {
+        camera_->setUp().setNativeMicroscopeResolution(size);
+    };
+    previews.getFirstVideoChannelSize = [this] {
+        return camera_->setUp().getFirstVideoChannelSize();
+    };
+    previews.setActualImageResolutionText = [this](const QSize& size) {
+        camera_->setUp().setActualImageResolutionText(size);
+    };
+    clipPreviews_ = std::make_unique<ClipPreviews>(*grids_, std::move(previews));
+    connect(clipPreviews_.get(), &ClipPreviews::previewingChanged, this,
+            [this](bool imageClip, bool movieClip) {
+                previewingImageClip = imageClip;
+                previewingMovieClip = movieClip;
+            });
+
     ClipActions::Hooks hooks;
     hooks.imageLibrary = [this] {
         return camera_->imageClipsDataManager();
@@ -577,7 +626,7 @@ void KelvarionController::loadThumbnailsCompleted() {
     camera_->reconcileLibraries();
     setMicroscopeStatus(5);
     checkForNewDevice();
-    // The comment overlay of the picture preview comes with the previews.
+    // The picture grid's menu reads the product IDs of the records.
     if (kelvarionWindow)
         kelvarionWindow->snapshotClipsMatrix()->setImageClipsDataManager(
             camera_->imageClipsDataManager());
@@ -727,8 +776,6 @@ void KelvarionController::applicationWillTerminate() {
     if (camera_->setUp().microscope())
         closeVideoDevice();
     state.connectedCameras.clear();
-    previewTextString.clear();
-    previewMovieTextString.clear();
     deleteTemporaryEmailShareDirectory();
     if (windowHandler_)
         state.fontNameSetting.set(windowHandler_->fontNameSetting());
@@ -933,7 +980,8 @@ MailComposer& KelvarionController::mailComposer() const {
 
 void KelvarionController::releaseThisWindow(const Notification& notification) {
     const QString tag = notification.object.toString();
-    if (!preferenceWindows_->releaseThisWindow(tag) && !sharingPanels_->releaseThisWindow(tag))
+    if (!preferenceWindows_->releaseThisWindow(tag) && !sharingPanels_->releaseThisWindow(tag) &&
+        !clipPreviews_->releaseThisWindow(tag))
         services_.measurementWindows->releaseThisWindow(tag);
 }
 void KelvarionController::updateMeasurementData(const Notification& notification) {
@@ -958,7 +1006,8 @@ void KelvarionController::calibrationAction(const Notification& notification) {
 void KelvarionController::deleteSelectedClips(const Notification& notification) {
     clipActions_->deleteSelectedClips(notification.object.toString());
 }
-void KelvarionController::previewClip(const Notification&) {
+void KelvarionController::previewClip(const Notification& notification) {
+    clipPreviews_->previewClip(notification.object);
 }
 void KelvarionController::takeSnapshotMouseDownInView(const Notification& notification) {
     camera_->takeSnapshotMouseDownInView(notification);

@@ -84,6 +84,8 @@ MeasurementController::MeasurementController(Services services)
     fileFormat_ = static_cast<int>(processState().imageSaveAsFormat.load());
 
     window_ = std::make_unique<MeasurementWindow>();
+    // Its comment overlay asks this controller for the comment editor.
+    window_->setProperty("windowController", QVariant::fromValue<QObject*>(this));
     const MeasurementWindow::Controls& c = window_->controls();
     measurementView_ = new MeasurementView(c.viewArea, scheduler_);
     measurementView_->setObjectName(QStringLiteral("measurementView"));
