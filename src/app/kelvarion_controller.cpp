@@ -589,6 +589,12 @@ void KelvarionController::connectClipActions() {
     hooks.saveImageAs = [this](const QString& path) {
         saveImageAs(path);
     };
+    hooks.previewTeardown = [this] {
+        clipPreviews_->previewTeardown();
+    };
+    hooks.previewMovieClip = [this] {
+        clipPreviews_->previewMovieClip();
+    };
     hooks.setReplacePictureMode = [this](bool on, const QString& path) {
         SnapshotController& snapshots = camera_->snapshots();
         snapshots.replacePictureModeFilename.set(path);
