@@ -2,17 +2,20 @@
 #include "app/kelvarion_controller.h"
 #include "app/kelvarion_main_window.h"
 #include "library/clips/clip_previews.h"
+#include "library/clips/movie_playback.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/movie_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/strings_table.h"
 #include "simulated_application.h"
 #include "snapshot/snapshot_controller.h"
 
 #include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
 
 using namespace kelvarion;
 using namespace kelvarion::test;
@@ -24,6 +27,7 @@ namespace {
 class ClipActionsEndToEnd : public SimulatedApplicationTest {
 protected:
     ClipActionsEndToEnd() {
+        chooseMoviePlaybackBackend(); // as main() does
         const QString album = homePath("Pictures/OrvaKest/Default");
         QDir().mkpath(album + "/tn");
         for (int i = 0; i < 3; ++i) {
@@ -102,4 +106,18 @@ TEST_F(ClipActionsEndToEnd, TheGridsNotificationsReachTheClipActionsAndPreviews)
         controller_->camera().movieClipsDataManager()->movieDataForFilename(movie);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->value("TextComment"), QString());
+}
+
+TEST_F(ClipActionsEndToEnd, AFailedSaveOfASnapshotOrAMovieIsToldInASheet) {
+    const auto sheetText = [&] {
+        QStringList texts;
+        for (QMessageBox* box : window_.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                texts.append(box->informativeText());
+        return texts;
+    };
+    controller_->camera().displayDestinationWarning("SomethingElse");
+    EXPECT_TRUE(sheetText().isEmpty());
+    controller_->camera().displayDestinationWarning("MovieWarning");
+    EXPECT_EQ(sheetText(), QStringList{localizedString("Could not save the movie to disk")});
 }

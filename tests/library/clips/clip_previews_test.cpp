@@ -25,6 +25,16 @@
 using namespace kelvarion;
 using namespace kelvarion::test;
 
+// Qt 6.4's FFmpeg media plugin never frees the options it opens a decoder with (a few bytes per
+// movie played). FFmpeg's libraries keep no frame pointers: only the slow unwinder reaches the
+// plugin's frames that the suppression names. Built in, so they hold however the binary starts.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libffmpegmediaplugin.so\n";
+}
+
 TEST(PreviewCommentOverlay, ItsHeightFollowsTheCommentsLinesUpToTen) {
     PreviewCommentController overlay(QRect(0, 0, 800, 600), QRect(100, 50, 640, 480), 0.1);
     const struct {
