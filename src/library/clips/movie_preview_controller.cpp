@@ -4,6 +4,7 @@
 #include "platform/notification_names.h"
 #include "platform/strings_table.h"
 
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -28,9 +29,20 @@ void MoviePreviewView::setFrame(const QImage& frame) {
     update();
 }
 
+void MoviePreviewView::setMessage(const QString& message) {
+    message_ = message;
+    update();
+}
+
 void MoviePreviewView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    if (!message_.isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap,
+                         message_);
+        return;
+    }
     if (frame_.isNull())
         return;
     const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
@@ -78,7 +90,15 @@ MoviePreviewController::MoviePreviewController(NotificationCenter* center, QObje
     connect(player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
                 if (error != QMediaPlayer::NoError)
-                    emit playbackFailed(text);
+                    failed(text);
+            });
+    // A file the backend cannot read may end as invalid media without an error.
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia)
+                    failed(player_->errorString().isEmpty()
+                               ? QFileInfo(player_->source().toLocalFile()).fileName()
+                               : player_->errorString());
             });
 }
 
@@ -117,6 +137,8 @@ void MoviePreviewController::playThisMovie(const QUrl& url) {
     if (commentEntry_)
         commentEntry_->setFocus();
     previewingClip_ = true;
+    if (view_)
+        view_->setMessage(QString());
     player_->setSource(url);
     player_->play();
 }
@@ -137,6 +159,14 @@ void MoviePreviewController::closeMoviePreviewComment() {
 void MoviePreviewController::closeMoviePreviewWindow() {
     previewingClip_ = false;
     center_.post(QString::fromLatin1(names::kReleaseThisWindow), QString::fromLatin1(kClosedTag));
+}
+
+void MoviePreviewController::failed(const QString& text) {
+    if (view_ && !view_->message().isEmpty())
+        return; // told once
+    if (view_)
+        view_->setMessage(localizedFormat(QStringLiteral("Movie Preview Failed"), text));
+    emit playbackFailed(text);
 }
 
 void MoviePreviewController::frameArrived(const QVideoFrame& frame) {

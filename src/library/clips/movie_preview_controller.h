@@ -27,12 +27,16 @@ public:
 
     void setFrame(const QImage& frame);
     const QImage& frame() const { return frame_; }
+    // Shown in place of the picture when the movie cannot be played; empty: none.
+    void setMessage(const QString& message);
+    const QString& message() const { return message_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage frame_;
+    QString message_;
 };
 
 // The movie preview: a borderless panel laid over the live view of the main window, in which
@@ -75,6 +79,7 @@ signals:
 
 private:
     void frameArrived(const QVideoFrame& frame);
+    void failed(const QString& text);
 
     NotificationCenter& center_;
     QPointer<QWidget> moviePreviewWindow_;

@@ -337,3 +337,20 @@ TEST_F(ClipPreviewsTest, AMoviePreviewPlaysTheMovieAndClosingWritesItsComment) {
     EXPECT_EQ(record->value("TextComment"), "new comment");
     EXPECT_FALSE(previews->releaseThisWindow("somethingElse"));
 }
+
+TEST_F(ClipPreviewsTest, AMovieThatCannotBePlayedSaysSoInThePreview) {
+    const QString movie = dir.filePath("Movies/broken.mov");
+    writeBytes(movie, QByteArray(4096, 'x'));
+    grids->addMovie(
+        {{"MovieFilename", movie}, {"MovieThumbnail", dir.filePath("Movies/tn/x.png")}});
+    movies.model().selectCell(0, 0);
+    previews->previewMovieClip();
+    MoviePreviewController* preview = previews->moviePreviewController();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !preview->moviePreviewView()->message().isEmpty(); }));
+    EXPECT_TRUE(preview->moviePreviewView()->message().startsWith(
+        localizedFormat("Movie Preview Failed", QString())));
+    preview->closeMoviePreviewWindow();
+    EXPECT_TRUE(previews->releaseThisWindow("moviePreview-closed"));
+    EXPECT_FALSE(movies.previewOpened());
+}
