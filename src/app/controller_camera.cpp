@@ -216,9 +216,11 @@ void ControllerCamera::userApprovedCameraUsage(const Notification&) {
 }
 
 void ControllerCamera::displayDestinationWarning(const QString& key) {
-    if (key != QLatin1String("SnapshotWarning"))
-        return;
-    showWarningSheet(localizedString(QStringLiteral("Could not save the snapshot file to disk")));
+    if (key == QLatin1String("SnapshotWarning"))
+        showWarningSheet(
+            localizedString(QStringLiteral("Could not save the snapshot file to disk")));
+    else if (key == QLatin1String("MovieWarning"))
+        showWarningSheet(localizedString(QStringLiteral("Could not save the movie to disk")));
 }
 
 } // namespace kelvarion

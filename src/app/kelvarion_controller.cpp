@@ -15,6 +15,10 @@
 #include "camera/kelvarion_sonix_driver.h"
 #include "capture/capture_system.h"
 #include "capture/kelvarion_av_controller.h"
+#include "library/clips/clip_actions.h"
+#include "library/clips/clip_previews.h"
+#include "library/clips/picture_grid_adapter.h"
+#include "library/clips/preview_comment_controller.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/grid/picture_albums.h"
@@ -111,6 +115,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         };
         MeasurementController::Services windows;
         windows.scheduler = services_.scheduler;
+        windows.commentOverlay = PreviewCommentController::factory();
         windows.printer = printer_.get();
         windows.unsavedChanges = unsavedChangesSheet_.get();
         windows.mailComposer = &sharingPanels_->mailComposer();
@@ -136,6 +141,7 @@ KelvarionController::KelvarionController(ControllerServices services, QObject* p
         services_.measurementWindows = ownMeasurementWindows_.get();
     }
     connectGrids();
+    connectClipActions();
     connectLiveOverlay();
     // Before any camera: every capture controller makes its movie side with these timers.
     if (services_.captureSystem && !services_.captureSystem->recorderFactory())
@@ -218,6 +224,8 @@ void KelvarionController::connectLiveOverlay() {
         return;
     MeasurementRouter& router = ownMeasurementWindows_->router();
     router.setLiveOverlay(liveOverlay_.get());
+    pictureGridAccess_ = std::make_unique<PictureGridAdapter>(*grids_);
+    router.setPictureGrid(pictureGridAccess_.get());
     connect(&router, &MeasurementRouter::liveOverlayCountChanged, this,
             [&camera](std::int32_t count) {
                 camera.snapshots().whichLiveMeasurementOverlayActive = count;
@@ -253,6 +261,17 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
     albums_->setPopup(window ? window->pictureAlbumPopupButton() : nullptr);
     albums_->setPictureGrid(window ? window->snapshotClipsMatrix() : nullptr);
     albums_->setSheetWindow(window);
+    clipActions_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr,
+                                window ? window->pictureAlbumPopupButton() : nullptr);
+    ClipPreviews::Window previewWindow;
+    if (window)
+        previewWindow = {window,
+                         window->microscopeDrawView(),
+                         window->statusMessageText(),
+                         window->qtActualImageResolutionText(),
+                         {window->snapshotButton(), window->captureRealTimeVideoButton(),
+                          window->captureTimeLapseButton()}};
+    clipPreviews_->setMainWindow(previewWindow);
     liveOverlay_->setMainWindow(window, window ? window->microscopeDrawView() : nullptr);
     if (!window)
         return;
@@ -290,6 +309,8 @@ void KelvarionController::setMainWindow(KelvarionMainWindow* window) {
             [this](const QRect& mainFrame, const QRect& liveViewFrame) {
                 liveOverlay_->updateMainWindowRect(mainFrame, liveViewFrame);
             });
+    connect(windowHandler_.get(), &LiveViewWindowHandler::commentOverlayGeometryChanged, this,
+            [this] { clipPreviews_->updateGeometry(); });
     connect(windowHandler_.get(), &LiveViewWindowHandler::liveOverlayFontChosen, this,
             [this](QWidget*, const QFont& font) { liveOverlay_->setFontAttributes(font); });
     windowHandler_->setLiveOverlayWindowTest(
@@ -478,6 +499,72 @@ void KelvarionController::connectGrids() {
             });
 }
 
+void KelvarionController::connectClipActions() {
+    ClipPreviews::Hooks previews;
+    previews.imageLibrary = [this] {
+        return camera_->imageClipsDataManager();
+    };
+    previews.movieLibrary = [this] {
+        return camera_->movieClipsDataManager();
+    };
+    previews.movieRecording = [] {
+        return processState().movieRecording.load();
+    };
+    previews.microscopeConnected = [] {
+        return processState().microscopeConnected.load();
+    };
+    previews.colorAdjustment = [this] {
+        return colorAdjustmentController();
+    };
+    previews.setNativeMicroscopeResolution = [this](const QSize& size) {
+        camera_->setUp().setNativeMicroscopeResolution(size);
+    };
+    previews.getFirstVideoChannelSize = [this] {
+        return camera_->setUp().getFirstVideoChannelSize();
+    };
+    previews.setActualImageResolutionText = [this](const QSize& size) {
+        camera_->setUp().setActualImageResolutionText(size);
+    };
+    clipPreviews_ = std::make_unique<ClipPreviews>(*grids_, std::move(previews));
+    connect(clipPreviews_.get(), &ClipPreviews::previewingChanged, this,
+            [this](bool imageClip, bool movieClip) {
+                previewingImageClip = imageClip;
+                previewingMovieClip = movieClip;
+            });
+
+    ClipActions::Hooks hooks;
+    hooks.imageLibrary = [this] {
+        return camera_->imageClipsDataManager();
+    };
+    hooks.openThisMeasurementImage = [this](const QString& path) {
+        openThisMeasurementImage(path);
+    };
+    hooks.movePicturesToFolder = [this](const QString& album) {
+        albums_->movePicturesToFolder(album);
+    };
+    hooks.printImage = [this](const QString& path) {
+        printImage(path);
+    };
+    hooks.shareSelectedImageClips = [this](const QStringList& paths) {
+        shareSelectedImageClips(paths);
+    };
+    hooks.saveImageAs = [this](const QString& path) {
+        saveImageAs(path);
+    };
+    hooks.previewTeardown = [this] {
+        clipPreviews_->previewTeardown();
+    };
+    hooks.previewMovieClip = [this] {
+        clipPreviews_->previewMovieClip();
+    };
+    hooks.setReplacePictureMode = [this](bool on, const QString& path) {
+        SnapshotController& snapshots = camera_->snapshots();
+        snapshots.replacePictureModeFilename.set(path);
+        snapshots.replacePictureMode = on;
+    };
+    clipActions_ = std::make_unique<ClipActions>(*grids_, std::move(hooks));
+}
+
 void KelvarionController::reloadGridForNewLocation(bool pictures) {
     grids_->showThumbnailMessageWindow();
     ClipsMatrix* grid = nullptr;
@@ -507,7 +594,7 @@ void KelvarionController::loadThumbnailsCompleted() {
     camera_->reconcileLibraries();
     setMicroscopeStatus(5);
     checkForNewDevice();
-    // The comment overlay of the picture preview comes with the previews.
+    // The picture grid's menu reads the product IDs of the records.
     if (kelvarionWindow)
         kelvarionWindow->snapshotClipsMatrix()->setImageClipsDataManager(
             camera_->imageClipsDataManager());
@@ -657,8 +744,6 @@ void KelvarionController::applicationWillTerminate() {
     if (camera_->setUp().microscope())
         closeVideoDevice();
     state.connectedCameras.clear();
-    previewTextString.clear();
-    previewMovieTextString.clear();
     deleteTemporaryEmailShareDirectory();
     if (windowHandler_)
         state.fontNameSetting.set(windowHandler_->fontNameSetting());
@@ -863,7 +948,8 @@ MailComposer& KelvarionController::mailComposer() const {
 
 void KelvarionController::releaseThisWindow(const Notification& notification) {
     const QString tag = notification.object.toString();
-    if (!preferenceWindows_->releaseThisWindow(tag) && !sharingPanels_->releaseThisWindow(tag))
+    if (!preferenceWindows_->releaseThisWindow(tag) && !sharingPanels_->releaseThisWindow(tag) &&
+        !clipPreviews_->releaseThisWindow(tag))
         services_.measurementWindows->releaseThisWindow(tag);
 }
 void KelvarionController::updateMeasurementData(const Notification& notification) {
@@ -886,30 +972,22 @@ void KelvarionController::calibrationAction(const Notification& notification) {
     services_.measurementWindows->calibrationAction(notification.object);
 }
 void KelvarionController::deleteSelectedClips(const Notification& notification) {
-    // Until clips are deleted, the grid takes the Delete key again at once.
-    if (!kelvarionWindow)
-        return;
-    const QString tag = notification.object.toString();
-    if (tag == QLatin1String(names::kImageClips))
-        kelvarionWindow->snapshotClipsMatrix()->setDeleteOperationInProgress(false);
-    else if (tag == QLatin1String(names::kMovieClips))
-        kelvarionWindow->movieClipsMatrix()->setDeleteOperationInProgress(false);
+    clipActions_->deleteSelectedClips(notification.object.toString());
 }
-void KelvarionController::previewClip(const Notification&) {
+void KelvarionController::previewClip(const Notification& notification) {
+    clipPreviews_->previewClip(notification.object);
 }
 void KelvarionController::takeSnapshotMouseDownInView(const Notification& notification) {
     camera_->takeSnapshotMouseDownInView(notification);
 }
 void KelvarionController::contextualMenuAction(const Notification& notification) {
-    // Moving pictures into an album; the other clip actions come with their features.
-    const QVariantMap action = notification.object.toMap();
-    if (action.value(QString::fromLatin1(names::kCellAction)).toString() == u"MoveImage")
-        albums_->movePicturesToFolder(
-            action.value(QString::fromLatin1(names::kMoveToAlbum)).toString());
+    clipActions_->contextualMenuAction(notification.object.toMap());
 }
 void KelvarionController::openImageClipInMeasurementWindow() {
+    clipActions_->openImageClipInMeasurementWindow();
 }
 void KelvarionController::openMovieClipWithAnotherApplication() {
+    clipActions_->openMovieClipWithAnotherApplication();
 }
 void KelvarionController::vexLEDControllerAction(const Notification& notification) {
     camera_->lighting().vexLEDControllerAction(notification);

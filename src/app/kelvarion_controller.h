@@ -22,6 +22,9 @@
 namespace kelvarion {
 
 class CaptureSystem;
+class ClipActions;
+class ClipPreviews;
+class PictureGridAdapter;
 class ColorAdjustmentController;
 class ControllerCamera;
 class ControllerRecordingHost;
@@ -156,6 +159,8 @@ public:
     // The thumbnail grids' filling and the albums.
     ThumbnailGridController& grids() const { return *grids_; }
     PictureAlbums& albums() const { return *albums_; }
+    ClipActions& clipActions() const { return *clipActions_; }
+    ClipPreviews& clipPreviews() const { return *clipPreviews_; }
 
     // The grids' double actions, on their selected cells.
     void openImageClipInMeasurementWindow();
@@ -234,6 +239,7 @@ private:
     void connectLiveOverlay();
     void loadThumbnails();
     void connectGrids();
+    void connectClipActions();
     // "Changed Picture Movie Location Notification": the grid's part of the change.
     void reloadGridForNewLocation(bool pictures);
     void startCameraSetUp();
@@ -261,6 +267,12 @@ private:
     std::unique_ptr<SharingPanels> sharingPanels_;
     std::unique_ptr<ThumbnailGridController> grids_;
     std::unique_ptr<PictureAlbums> albums_;
+    // Deleting, the context actions, opening clips.
+    std::unique_ptr<ClipActions> clipActions_;
+    // The hover preview of pictures, the movie preview.
+    std::unique_ptr<ClipPreviews> clipPreviews_;
+    // The picture grid as the measurement windows ask it.
+    std::unique_ptr<PictureGridAdapter> pictureGridAccess_;
     std::unique_ptr<LiveOverlayRouter> liveOverlay_;
     // The live overlay among the colour receivers.
     std::unique_ptr<ColorReceiver> liveOverlayColors_;
@@ -284,12 +296,7 @@ private:
     std::uint8_t numberOfConnectedOrvaKests = 0;
     // Measurement and calibration.
     bool autoOpenMagnifyingGlassWindow = true;
-    // Library previews.
-    QString previewTextString;
-    QString previewMovieTextString;
-    QString previewCompleteFilename;
-    QString previewMovieCompleteFilename;
-    QString previewPrevResolutionText;
+    // Library previews (the previews' own, for menu validation).
     bool previewingImageClip = false;
     bool previewingMovieClip = false;
 };

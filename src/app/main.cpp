@@ -3,6 +3,7 @@
 #include "app/update_checker.h"
 #include "capture/capture_system.h"
 #include "capture/uvc/uvc_capture_device_provider.h"
+#include "library/clips/movie_playback.h"
 #include "platform/main_thread.h"
 #include "platform/power/logind_power_service.h"
 #include "platform/revision.h"
@@ -85,6 +86,7 @@ QIcon applicationIcon() {
 
 int main(int argc, char* argv[]) {
     setRevision(KELVARION_EARLIER_REVISION ? Revision::Earlier : Revision::Current);
+    kelvarion::chooseMoviePlaybackBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvarion"));
     QApplication::setApplicationVersion(QStringLiteral(KELVARION_VERSION));

@@ -87,6 +87,8 @@ MeasurementController::MeasurementController(Services services)
     // Before the window's border is measured: the bar is part of it.
     if (services_.addMenuBar)
         services_.addMenuBar(window_.get());
+    // Its comment overlay asks this controller for the comment editor.
+    window_->setProperty("windowController", QVariant::fromValue<QObject*>(this));
     const MeasurementWindow::Controls& c = window_->controls();
     measurementView_ = new MeasurementView(c.viewArea, scheduler_);
     measurementView_->setObjectName(QStringLiteral("measurementView"));
