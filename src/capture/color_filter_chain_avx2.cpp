@@ -1,6 +1,7 @@
 // The colour chain's AVX2 code. The release build targets no particular processor, so this code
 // carries its own target and runs only where the processor has AVX2 and FMA.
 #include "capture/color_filter_chain_kernels.h"
+#include "capture/vector_target.h"
 
 #include <immintrin.h>
 
@@ -16,12 +17,7 @@ bool haveAvx2() {
 
 } // namespace kelvarion::colorkernels
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+KELVARION_VECTOR_TARGET_BEGIN("avx2,fma")
 
 #include "capture/color_filter_chain_vector.h"
 
@@ -91,8 +87,4 @@ void applyAvx2(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff_t
 
 } // namespace kelvarion::colorkernels
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KELVARION_VECTOR_TARGET_END

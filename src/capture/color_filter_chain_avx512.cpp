@@ -3,6 +3,7 @@
 // as byte permutes (AVX-512 VBMI). Like the AVX2 code it carries its own target and runs only
 // where the processor has these units.
 #include "capture/color_filter_chain_kernels.h"
+#include "capture/vector_target.h"
 
 #include <immintrin.h>
 
@@ -27,18 +28,7 @@ bool haveAvx512Vbmi() {
 
 } // namespace kelvarion::colorkernels
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512bw"))),                 \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma,avx512f,avx512bw")
-#endif
-// g++ 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+KELVARION_VECTOR_TARGET_BEGIN("avx2,fma,avx512f,avx512bw")
 
 #include "capture/color_filter_chain_vector.h"
 
@@ -95,22 +85,9 @@ void applyAvx512(const VectorStages& stages, std::uint32_t* pixels, std::ptrdiff
 
 } // namespace kelvarion::colorkernels
 
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KELVARION_VECTOR_TARGET_END
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512bw,avx512vbmi"))),      \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma,avx512f,avx512bw,avx512vbmi")
-#endif
+KELVARION_VECTOR_TARGET_BEGIN("avx2,fma,avx512f,avx512bw,avx512vbmi")
 
 namespace kelvarion::colorkernels {
 
@@ -160,8 +137,4 @@ void applyTablesAvx512(const std::uint8_t* const tables[3], std::uint32_t* pixel
 
 } // namespace kelvarion::colorkernels
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KELVARION_VECTOR_TARGET_END
