@@ -432,6 +432,10 @@ void MainMenu::watchMenu(QMenu* menu) {
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+    // Only widgets get the events looked for here. Others' events may have been made on a
+    // worker and handed over by the toolkit's queue, whose ordering thread checkers cannot see.
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         emit validationDue();
