@@ -558,8 +558,11 @@ void KelvarionController::connectClipActions() {
         clipPreviews_->previewMovieClip();
     };
     hooks.setReplacePictureMode = [this](bool on, const QString& path) {
+        // The still-completion thread reads the flag, then the name: the name is set before the
+        // flag goes up and is left as it is when the flag goes down.
         SnapshotController& snapshots = camera_->snapshots();
-        snapshots.replacePictureModeFilename.set(path);
+        if (on)
+            snapshots.replacePictureModeFilename.set(path);
         snapshots.replacePictureMode = on;
     };
     clipActions_ = std::make_unique<ClipActions>(*grids_, std::move(hooks));
@@ -735,6 +738,12 @@ void KelvarionController::applicationWillTerminate() {
     if (cameraSearchTimer_) {
         services_.scheduler->cancel(cameraSearchTimer_);
         cameraSearchTimer_ = 0;
+    }
+    // Open previews end first: the comments typed in them go into the libraries written below.
+    if (clipPreviews_) {
+        clipPreviews_->closeMoviePreviewWindow();
+        if (clipPreviews_->previewingImageClip())
+            clipPreviews_->previewTeardown();
     }
     if (state.movieRecording)
         manuallyStopRecording();

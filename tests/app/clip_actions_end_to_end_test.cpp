@@ -3,12 +3,15 @@
 #include "app/kelvarion_main_window.h"
 #include "library/clips/clip_previews.h"
 #include "library/clips/movie_playback.h"
+#include "library/clips/movie_preview_controller.h"
+#include "library/clips/preview_comment_controller.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
 #include "library/movie_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/plist_codec.h"
 #include "platform/strings_table.h"
 #include "simulated_application.h"
 #include "snapshot/snapshot_controller.h"
@@ -120,4 +123,30 @@ TEST_F(ClipActionsEndToEnd, AFailedSaveOfASnapshotOrAMovieIsToldInASheet) {
     EXPECT_TRUE(sheetText().isEmpty());
     controller_->camera().displayDestinationWarning("MovieWarning");
     EXPECT_EQ(sheetText(), QStringList{localizedString("Could not save the movie to disk")});
+}
+
+TEST_F(ClipActionsEndToEnd, AQuitWritesTheCommentsOfOpenPreviewsToTheLibraries) {
+    const QString movie = homePath("Videos/OrvaKest/20240301_130000000.mov");
+    movies().model().selectCell(0, 0);
+    post(names::kContextualMenuAction, QVariantMap{{"CellAction", "PreviewMovie"}});
+    ASSERT_TRUE(controller_->clipPreviews().moviePreviewController());
+    controller_->clipPreviews().moviePreviewController()->setCommentText("typed in the preview");
+
+    post(names::kPreviewClip, picture(0));
+    ASSERT_TRUE(controller_->clipPreviews().previewingImageClip());
+    controller_->clipPreviews().previewCommentController().setComment(QString("under the picture"));
+
+    controller_->requestTermination();
+    ASSERT_TRUE(spinUntil([&] { return controller_->terminated(); }));
+    const auto movies = plist::readFile(homePath("Videos/OrvaKest/OrvaKestMovieLibrary.xml"));
+    ASSERT_TRUE(movies);
+    ASSERT_EQ(movies->toList().size(), 1);
+    EXPECT_EQ(movies->toList()[0].toMap().value("TextComment"), "typed in the preview");
+    const auto pictures = plist::readFile(homePath("Pictures/OrvaKest/OrvaKestImageLibrary.xml"));
+    ASSERT_TRUE(pictures);
+    bool found = false;
+    for (const QVariant& record : pictures->toList())
+        found |= record.toMap().value("ImageFilename") == picture(0) &&
+                 record.toMap().value("TextComment") == "under the picture";
+    EXPECT_TRUE(found);
 }
