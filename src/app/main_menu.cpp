@@ -437,9 +437,15 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        emit validationDue();
+    case QEvent::ShortcutOverride: {
+        // The event climbs from the focus widget through its parents: validated once, where it
+        // starts (the window itself when nothing has the focus).
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget == focus || (!focus && widget->isWindow()))
+            emit validationDue();
         break;
+    }
     case QEvent::ActionAdded:
         // The submenus that other layers add (the camera's) are validated as they open too.
         if (watched->property(kWatchedProperty).toBool())

@@ -7,10 +7,10 @@
 #include "liveview/kelvarion_draw_view.h"
 #include "liveview/live_view_window_handler.h"
 #include "measurement/live_magnification_level.h"
+#include "platform/sheets/warning_sheet.h"
 #include "platform/strings_table.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace kelvarion {
@@ -171,16 +171,9 @@ void MainWindowCameraHost::checkForFirstVideoMaxResolution(int productID, const 
 }
 
 void MainWindowCameraHost::showWarningAlert(const QString& informativeKey) {
-    if (!window_)
-        return;
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("Warning")),
-                        localizedString(QStringLiteral("Warning")), QMessageBox::NoButton, window_);
-    alert->setInformativeText(localizedString(informativeKey));
-    alert->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    if (window_)
+        showWarningSheet(window_, localizedString(QStringLiteral("Warning")),
+                         localizedString(informativeKey), {localizedString(QStringLiteral("OK"))});
 }
 
 // The window's size plus one point each way, through windowWillResize:toSize:, at its current

@@ -89,11 +89,9 @@ void MeasurementWindowList::calibrationAction(const QVariant& object) {
 }
 
 MeasurementController* MeasurementWindowList::keyWindow() const {
-    for (const auto& open : router_->windows())
-        if (QWidget* window = open->window(); window && window->isActiveWindow())
-            // Every window of the list is made by makeWindow.
-            return static_cast<MeasurementController*>(open.get());
-    return nullptr;
+    const std::vector<RoutedMeasurementWindow*> key = router_->keyWindows();
+    // Every window of the list is made by makeWindow.
+    return key.empty() ? nullptr : static_cast<MeasurementController*>(key.front());
 }
 
 void MeasurementWindowList::saveKeyWindowAs() {

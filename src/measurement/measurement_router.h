@@ -85,6 +85,8 @@ public:
     // Page Setup and Print: each open window that is key lays out or prints its picture.
     void runPageLayoutForKeyWindow();
     void printKeyWindow();
+    // The open windows that are key (one at most, unless the window system says otherwise).
+    std::vector<RoutedMeasurementWindow*> keyWindows() const;
 
     const std::vector<std::unique_ptr<RoutedMeasurementWindow>>& windows() const {
         return openedMeasurementWindows_;
@@ -102,7 +104,6 @@ signals:
 
 private:
     RoutedMeasurementWindow* windowOf(const QVariant& object) const;
-    std::vector<RoutedMeasurementWindow*> keyWindows() const;
     void updateTextComment(const QVariantMap& data);
     void updateMagnificationLevel(const QVariantMap& data);
     void updateThumbnail(const QVariantMap& data);
