@@ -24,7 +24,7 @@ MoviePreviewView::MoviePreviewView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MoviePreviewView::setFrame(const QImage& frame) {
+void MoviePreviewView::setFrame(const QVideoFrame& frame) {
     frame_ = frame;
     update();
 }
@@ -43,13 +43,14 @@ void MoviePreviewView::paintEvent(QPaintEvent*) {
                          message_);
         return;
     }
-    if (frame_.isNull())
+    const QImage image = frame_.isValid() ? frame_.toImage() : QImage();
+    if (image.isNull())
         return;
-    const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
     QRect target(QPoint(0, 0), fitted);
     target.moveCenter(rect().center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, frame_);
+    painter.drawImage(target, image);
 }
 
 MoviePreviewController::MoviePreviewController(NotificationCenter* center, QObject* parent)
@@ -136,7 +137,6 @@ QString MoviePreviewController::commentText() const {
 void MoviePreviewController::playThisMovie(const QUrl& url) {
     if (commentEntry_)
         commentEntry_->setFocus();
-    previewingClip_ = true;
     if (view_)
         view_->setMessage(QString());
     player_->setSource(url);
@@ -157,7 +157,6 @@ void MoviePreviewController::closeMoviePreviewComment() {
 }
 
 void MoviePreviewController::closeMoviePreviewWindow() {
-    previewingClip_ = false;
     center_.post(QString::fromLatin1(names::kReleaseThisWindow), QString::fromLatin1(kClosedTag));
 }
 
@@ -172,10 +171,7 @@ void MoviePreviewController::failed(const QString& text) {
 void MoviePreviewController::frameArrived(const QVideoFrame& frame) {
     if (!frame.isValid() || !view_)
         return;
-    const QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    view_->setFrame(image);
+    view_->setFrame(frame);
     emit frameShown();
 }
 

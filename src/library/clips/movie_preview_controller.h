@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QWidget>
 
 class QMediaPlayer;
@@ -25,8 +26,9 @@ class MoviePreviewView : public QWidget {
 public:
     explicit MoviePreviewView(QWidget* parent);
 
-    void setFrame(const QImage& frame);
-    const QImage& frame() const { return frame_; }
+    // Made into a picture only when painted: repaints merge, so most frames never are.
+    void setFrame(const QVideoFrame& frame);
+    const QVideoFrame& frame() const { return frame_; }
     // Shown in place of the picture when the movie cannot be played; empty: none.
     void setMessage(const QString& message);
     const QString& message() const { return message_; }
@@ -35,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage frame_;
+    QVideoFrame frame_;
     QString message_;
 };
 
@@ -62,7 +64,6 @@ public:
     void closeMoviePreviewComment();
     // The close control.
     void closeMoviePreviewWindow();
-    bool previewingClip() const { return previewingClip_; }
 
     QWidget* moviePreviewWindow() const { return moviePreviewWindow_.data(); }
     QPlainTextEdit* previewMovieCommentEntry() const { return commentEntry_.data(); }
@@ -89,7 +90,6 @@ private:
     QPointer<QPushButton> closeButton_;
     QMediaPlayer* player_ = nullptr;
     QVideoSink* sink_ = nullptr;
-    bool previewingClip_ = false;
 };
 
 } // namespace kelvarion
