@@ -7,6 +7,8 @@
 #include "library/clips/preview_comment_controller.h"
 #include "library/grid/kelvarion_movie_clips_matrix.h"
 #include "library/grid/kelvarion_snapshot_clips_matrix.h"
+#include "library/image_clips_data_manager.h"
+#include "library/library_reconciler.h"
 #include "library/movie_clips_data_manager.h"
 #include "liveview/kelvarion_draw_view.h"
 #include "platform/notification_center.h"
@@ -42,8 +44,11 @@ protected:
         }
         const QString movies = homePath("Videos/OrvaKest");
         QDir().mkpath(movies + "/tn");
+        // Not empty: the start-up pass removes an empty movie, maybe before the grid shows it.
         QFile movie(movies + "/20240301_130000000.mov");
         EXPECT_TRUE(movie.open(QIODevice::WriteOnly));
+        EXPECT_EQ(movie.write("not a movie"), 11);
+        movie.close();
         QImage(80, 60, QImage::Format_RGB32).save(movies + "/tn/20240301_130000000.png", "PNG");
         makeController();
         controller_->awakeFromNib();
@@ -126,6 +131,12 @@ TEST_F(ClipActionsEndToEnd, AFailedSaveOfASnapshotOrAMovieIsToldInASheet) {
 }
 
 TEST_F(ClipActionsEndToEnd, AQuitWritesTheCommentsOfOpenPreviewsToTheLibraries) {
+    // The start-up pass gives the pictures their records: a picture without one shows no comment.
+    ASSERT_TRUE(spinUntil([&] {
+        const LibraryReconciler* pass = controller_->camera().libraryReconciler();
+        return pass && pass->finished();
+    }));
+    ASSERT_TRUE(controller_->camera().imageClipsDataManager()->imageDataForFilename(picture(0)));
     const QString movie = homePath("Videos/OrvaKest/20240301_130000000.mov");
     movies().model().selectCell(0, 0);
     post(names::kContextualMenuAction, QVariantMap{{"CellAction", "PreviewMovie"}});
